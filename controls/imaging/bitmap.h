@@ -1,0 +1,85 @@
+#pragma once
+// One raster picture: 1, 4 or 8 bits per pixel with a palette, or 24-bit colour. Rows are kept
+// top-down in the row layout of a device-independent bitmap (each row padded to 4 bytes, colour
+// pixels in blue-green-red order, 1 and 4-bit pixels most significant bits first), so the packed
+// form of the bitmap handle is the same rows in the opposite order.
+#include "platform/memory/global_memory.h"
+
+#include <QImage>
+#include <QRgb>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace img {
+
+// Largest pixel buffer a decoder may ask for; a damaged size field cannot exhaust memory.
+std::size_t maxBitmapBytes();
+void setMaxBitmapBytes(std::size_t bytes);  // fuzzers lower it
+constexpr int32_t kMaxDimension = 1 << 17;
+
+class Bitmap {
+ public:
+  Bitmap() = default;
+  // Throws rt::RuntimeError for a size or depth that cannot be held. Pixels start at 0.
+  Bitmap(int32_t width, int32_t height, int bitsPerPixel);
+
+  bool isNull() const { return width_ == 0 || height_ == 0; }
+  int32_t width() const { return width_; }
+  int32_t height() const { return height_; }
+  int bitsPerPixel() const { return bpp_; }
+  int32_t stride() const { return stride_; }
+  static int32_t strideFor(int32_t width, int bitsPerPixel);
+  // Throws when width x height x depth is invalid or above the cap; 64-bit arithmetic throughout.
+  static std::size_t checkedSize(int64_t width, int64_t height, int bitsPerPixel);
+
+  uint8_t* row(int32_t y) { return pixels_.data() + static_cast<std::size_t>(y) * stride_; }
+  const uint8_t* row(int32_t y) const { return pixels_.data() + static_cast<std::size_t>(y) * stride_; }
+  std::vector<uint8_t>& data() { return pixels_; }
+  const std::vector<uint8_t>& data() const { return pixels_; }
+
+  // Palette entries as 0xFFRRGGBB; empty for 24-bit.
+  std::vector<QRgb>& palette() { return palette_; }
+  const std::vector<QRgb>& palette() const { return palette_; }
+  void setGrayPalette();  // 2, 16 or 256 grey levels to match the depth
+
+  // Palette index (palette images) or 0xFFRRGGBB colour of one pixel.
+  uint32_t index(int32_t x, int32_t y) const;
+  void setIndex(int32_t x, int32_t y, uint32_t v);
+  QRgb pixel(int32_t x, int32_t y) const;
+  bool isGray() const;  // a palette image whose palette is all grey
+
+  double resolutionX = 0;
+  double resolutionY = 0;
+  int16_t resolutionUnit = 0;  // ResolutionUnit
+  // The annotation layer saved with a TIFF page (private tag); empty when the page has none.
+  std::vector<uint8_t> annotation;
+
+  // A QImage sharing nothing with the bitmap (Mono, Indexed8 or RGB888 / RGB32).
+  QImage toQImage() const;
+  // From any QImage: 1-bit stays 1-bit, indexed stays 8-bit, grey stays 8-bit, else 24-bit.
+  static Bitmap fromQImage(const QImage& image);
+  // Same picture, other depth: 24-bit colour, or 8-bit grey.
+  Bitmap toColor24() const;
+  Bitmap toGray8() const;
+
+ private:
+  int32_t width_ = 0;
+  int32_t height_ = 0;
+  int bpp_ = 0;
+  int32_t stride_ = 0;
+  std::vector<uint8_t> pixels_;
+  std::vector<QRgb> palette_;
+};
+
+// Packed device-independent bitmap: BITMAPINFOHEADER (40 bytes), palette, rows bottom-up.
+std::vector<uint8_t> toPackedDib(const Bitmap& b);
+// Accepts 1, 4, 8, 16, 24 and 32 bits, uncompressed, bit fields, RLE8 and RLE4, bottom-up or
+// top-down. Throws rt::RuntimeError on any damage.
+Bitmap fromPackedDib(std::span<const uint8_t> dib);
+// Same in movable memory: the handle is a new block the receiver frees.
+plat::HGLOBAL toDibHandle(const Bitmap& b);
+Bitmap fromDibHandle(plat::HGLOBAL h);
+
+}  // namespace img
