@@ -1,7 +1,7 @@
 #include "albums/album_presenter.h"
 
 #include "albums/thumb_layout.h"
-#include "controls/imaging/format_table.h"
+#include "controls/imaging/formats/format_entry.h"
 #include "platform/text/native_path.h"
 #include "runtime/busy_work.h"
 #include "runtime/conversions.h"

@@ -1,7 +1,7 @@
 #include "albums/folder_scan.h"
 
 #include "albums/album_file.h"
-#include "controls/imaging/format_table.h"
+#include "controls/imaging/formats/format_entry.h"
 #include "platform/text/native_path.h"
 #include "runtime/errors.h"
 

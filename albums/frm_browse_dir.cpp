@@ -4,7 +4,7 @@
 #include "albums/form_util.h"
 #include "albums/thumb_grid.h"
 #include "albums/thumb_magnifier.h"
-#include "controls/imaging/format_table.h"
+#include "controls/imaging/formats/format_entry.h"
 #include "runtime/screen.h"
 
 #include <QDir>

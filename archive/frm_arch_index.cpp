@@ -3,7 +3,7 @@
 #include "archive/batch_folder.h"
 #include "archive/form_parts.h"
 #include "archive/leave_rule.h"
-#include "controls/imaging/format_table.h"
+#include "controls/imaging/formats/format_entry.h"
 #include "runtime/dialogs.h"
 #include "runtime/errors.h"
 #include "runtime/leave_check.h"

@@ -22,14 +22,17 @@ std::unique_ptr<DialogService>& current() {
   return s;
 }
 
-// "Images|*.tif;*.bmp|All|*.*" -> "Images (*.tif *.bmp);;All (*.*)"
+// "Images|*.tif;*.bmp|All|*" -> "Images (*.tif *.bmp)", "All (*)". A label that shows its patterns
+// already ("All Files (*.*)") shows them once.
 QStringList qtFilters(const QString& filter) {
   QStringList out;
   const QStringList parts = filter.split('|');
   for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QString label = parts[i].trimmed();
+    if (label.endsWith(')') && label.contains('(')) label = label.left(label.lastIndexOf('(')).trimmed();
     QString patterns = parts[i + 1];
     patterns.replace(';', ' ');
-    out << parts[i] + " (" + patterns + ")";
+    out << label + " (" + patterns + ")";
   }
   return out;
 }

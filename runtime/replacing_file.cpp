@@ -123,7 +123,23 @@ void removeStaleSaveTemps(const QString& folder) {
   ::closedir(dir);
 }
 
-ReplacingFile::ReplacingFile(const QString& target) : target_(QFileInfo(target).absoluteFilePath()) {
+namespace {
+
+// The file a path leads to through any symbolic links (one whose target does not exist yet too).
+QString followLinks(const QString& path) {
+  QString at = QFileInfo(path).absoluteFilePath();
+  for (int hops = 0; hops < 40 && QFileInfo(at).isSymLink(); ++hops) {
+    const QFileInfo link(at);
+    const QString canonical = link.canonicalFilePath();
+    if (!canonical.isEmpty()) return canonical;
+    at = QFileInfo(link.symLinkTarget()).absoluteFilePath();
+  }
+  return at;
+}
+
+}  // namespace
+
+ReplacingFile::ReplacingFile(const QString& target) : target_(followLinks(target)) {
   checkTargetWritable(target_);
   const QFileInfo info(target_);
   const QString folder = info.absolutePath();
@@ -155,16 +171,25 @@ void ReplacingFile::commit() {
   const QByteArray native = nativeOf(target_);
   const QByteArray temp = nativeOf(temp_);
   int err = 0;
-  // By name: a writer may have put a new file in the temporary's place.
-  const int fd = ::open(temp.constData(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0 || ::fsync(fd) != 0) err = errno;
+  const int fd = lockFd_;
+  // The name must still be the file written through the descriptor: one swept away or replaced
+  // meanwhile would put something else, or nothing, in the document's place.
+  struct stat held {}, named {};
+  if (::fstat(fd, &held) != 0) err = errno;
+  if (!err && (::stat(temp.constData(), &named) != 0 || named.st_ino != held.st_ino || named.st_dev != held.st_dev)) {
+    temp_.clear();
+    Raise(kErrDeviceIO, QString(),
+          QStringLiteral("Cannot replace %1: the file being written beside it was removed by another program. The "
+                         "document was not changed; save again.")
+              .arg(shownPath(target_)));
+  }
+  if (!err && ::fsync(fd) != 0) err = errno;
   struct stat st {};
   if (!err && ::stat(native.constData(), &st) == 0) {
     if (::fchmod(fd, st.st_mode & 07777) != 0) err = errno;
     // Only a privileged user can give the file away; anyone else keeps at least the group.
     if (!err && ::fchown(fd, st.st_uid, st.st_gid) != 0) (void)!::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
   }
-  if (fd >= 0) ::close(fd);
   if (!err && ::rename(temp.constData(), native.constData()) != 0) err = errno;
   if (err) {
     ::unlink(temp.constData());

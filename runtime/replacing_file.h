@@ -10,19 +10,24 @@ namespace rt {
 class ReplacingFile {
  public:
   // Refuses a target that exists read-only (70 "Permission denied"), clears stale temporaries of
-  // killed saves from the folder and creates the temporary. Every error names the target, never the
-  // temporary.
+  // killed saves from the folder and creates the temporary. A target that is a symbolic link is
+  // the file it leads to: that file is replaced and the link stays. Every error names the target,
+  // never the temporary.
   explicit ReplacingFile(const QString& target);
   ~ReplacingFile();  // removes the temporary unless it was committed
   ReplacingFile(const ReplacingFile&) = delete;
   ReplacingFile& operator=(const ReplacingFile&) = delete;
 
   const QString& target() const { return target_; }
-  // Where the new content goes; writers open it by name (it exists, empty, when this is made).
+  // Where the new content goes (it exists, empty, when this is made), and a descriptor open on it
+  // for reading and writing, at its start, which stays this object's. The temporary is locked
+  // through that descriptor from its creation to its rename, so no sweep takes it meanwhile.
   const QString& tempPath() const { return temp_; }
+  int fd() const { return lockFd_; }
   // Flushes the temporary to disk, gives it the replaced file's permissions (and owner where
-  // allowed) and renames it over the target. On failure the temporary is removed and the target is
-  // left as it was.
+  // allowed) and renames it over the target. A temporary that is no longer the file this object
+  // made (removed or replaced meanwhile) is refused. On failure the temporary is removed and the
+  // target is left as it was.
   void commit();
 
  private:

@@ -13,7 +13,7 @@
 #include "workspace/toolbar_icons.h"
 
 #include "controls/annotation/annotation_control.h"
-#include "controls/imaging/format_table.h"
+#include "controls/imaging/formats/format_entry.h"
 #include "controls/imaging/imaging_control.h"
 #include "controls/scanning/scanning_control.h"
 #include "runtime/errors.h"

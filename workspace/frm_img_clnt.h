@@ -129,7 +129,7 @@ class frmImgClntForm : public rt::Form, public ws::DocumentView {
   // ---- The document's view ------------------------------------------------------------------------
   int ask(const QString& question, int buttons) override;
   void showError(const QString& text) override;
-  std::optional<QString> askSavePath() override;
+  std::optional<ws::SaveName> askSavePath(int16_t format) override;
   void setTitle(const QString& caption) override;
   void showLogin(const QString& user) override;
   void showCommands(ws::DocState state, const std::vector<ws::CommandState>& commands, bool modes) override;

@@ -2,6 +2,7 @@
 // session, and the window shows the document as the session asks (the DocumentView members): the
 // page view with its annotations, the strip, the commands, the title and the save dialog.
 #include "controls/annotation/annotation_control.h"
+#include "controls/imaging/formats/format_entry.h"
 #include "controls/imaging/imaging_control.h"
 #include "runtime/errors.h"
 #include "runtime/message_boxes.h"
@@ -9,6 +10,8 @@
 #include "workspace/file_commands.h"
 #include "workspace/frm_anno_palette.h"
 #include "workspace/frm_img_clnt.h"
+
+#include "controls/imaging/formats/format_entry.h"
 #include "workspace/page_annotations.h"
 #include "workspace/page_view_input.h"
 #include "workspace/thumb_strip.h"
@@ -106,22 +109,36 @@ bool frmImgClntForm::ThumbsLoading() const { return strip_->loadingPictures(); }
 
 // ---- Save -----------------------------------------------------------------------------------------
 
-std::optional<QString> frmImgClntForm::askSavePath() {
+std::optional<ws::SaveName> frmImgClntForm::askSavePath(int16_t format) {
   const QString filter = cdgMain.Filter;
-  cdgMain.Filter = QStringLiteral("All Files (*.*)|*.*");
+  const int filterIndex = cdgMain.FilterIndex;
+  // One entry per format written; the one the document is written in comes chosen, and choosing
+  // another gives the name its extension.
+  const std::vector<const img::FormatEntry*> formats = img::writtenFormats();
+  cdgMain.Filter = img::saveDialogFilter();
+  cdgMain.FilterIndex = 1;
+  for (std::size_t i = 0; i < formats.size(); ++i)
+    if (formats[i] == img::formatEntry(format)) cdgMain.FilterIndex = static_cast<int>(i) + 1;
   cdgMain.DialogTitle = QStringLiteral("Save Current File As");
   cdgMain.FileName.clear();
   // The new name is asked for beside the document, like the file to open.
   cdgMain.InitDir = ws::openDialogFolder(ws::document().state().path);
   cdgMain.CancelError = true;
   cdgMain.Owner = this;
+  auto restore = [&] {
+    cdgMain.Filter = filter;
+    cdgMain.FilterIndex = filterIndex;
+  };
   try {
     cdgMain.ShowSave();
   } catch (const rt::RuntimeError& e) {
-    cdgMain.Filter = filter;
+    restore();
     if (e.Number() != rt::kErrCancel) rt::ShowError(e.Description());
     return std::nullopt;
   }
-  cdgMain.Filter = filter;
-  return cdgMain.FileName.trimmed();
+  ws::SaveName chosen{cdgMain.FileName.trimmed(), 0};
+  const int picked = cdgMain.FilterIndex - 1;
+  if (picked >= 0 && picked < static_cast<int>(formats.size())) chosen.format = formats[static_cast<std::size_t>(picked)]->code();
+  restore();
+  return chosen;
 }

@@ -2,7 +2,7 @@
 
 #include "runtime/screen.h"
 
-#include "controls/imaging/format_table.h"
+#include "controls/imaging/formats/format_entry.h"
 
 namespace modVars {
 
@@ -16,22 +16,16 @@ void fnResetAtLoad() {
   gstrScanMode.clear();
 }
 
-// The format table of the imaging control answers every question about a code.
-QString fnGetFormatDesc(ImageFormatCode code) { return QString::fromLatin1(img::formatInfo(code).description); }
+// Each format's entry answers every question about a code.
+QString fnGetFormatDesc(ImageFormatCode code) { return img::formatDescription(code); }
 
-int16_t fnGetTiffCompression(ImageFormatCode code) { return static_cast<int16_t>(img::formatInfo(code).tiffCompression); }
+int16_t fnGetTiffCompression(ImageFormatCode code) { return static_cast<int16_t>(img::codeCompression(code)); }
 
-ImageFormatCode fnGetSaveFormat(ImageFormatCode code, int pageCount) {
-  if (code == img::kFormatPcx || code == img::kFormatDcx) {
-    // One page is PCX, several DCX, none cannot be saved.
-    return pageCount == 1 ? img::kFormatPcx : pageCount >= 2 ? img::kFormatDcx : img::kFormatNone;
-  }
-  return img::formatInfo(code).saveAs;
-}
+ImageFormatCode fnGetSaveFormat(ImageFormatCode code, int pageCount) { return img::saveFormatFor(code, pageCount); }
 
-bool fnIsMultiPageFormat(ImageFormatCode code) { return img::formatInfo(code).multiPage; }
+bool fnIsMultiPageFormat(ImageFormatCode code) { return img::isMultiPageCode(code); }
 
-bool fnIsReadOnlyFormat(ImageFormatCode code) { return img::formatInfo(code).readOnly; }
+bool fnIsReadOnlyFormat(ImageFormatCode code) { return img::isReadOnlyCode(code); }
 
 }  // namespace modVars
 

@@ -2,7 +2,7 @@
 // State that more than one window needs. Everything runs on the user-interface thread; nothing is
 // locked. The open document is not here: windows reach it through its session, ws::document()
 // (workspace/document/). The format functions interpret an image format code.
-#include "controls/imaging/format_codes.h"
+#include "controls/imaging/formats/format_codes.h"
 
 #include <QString>
 #include <QStringList>

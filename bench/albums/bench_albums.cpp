@@ -12,7 +12,7 @@
 #include "albums/thumb_grid.h"
 #include "controls/imaging/bitmap.h"
 #include "controls/imaging/codec.h"
-#include "controls/imaging/format_codes.h"
+#include "controls/imaging/formats/format_codes.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "controls/imaging/bitmap.h"
 
 #include "controls/imaging/byte_io.h"
-#include "controls/imaging/format_codes.h"
+#include "controls/imaging/formats/format_codes.h"
 #include "controls/imaging/imaging_errors.h"
 
 #include <algorithm>

@@ -2,14 +2,17 @@
 // Reading and writing image files, keyed by format code. Errors are rt::RuntimeError with a text
 // that names the file's format, so the user sees what failed.
 #include "controls/imaging/bitmap.h"
-#include "controls/imaging/format_codes.h"
+#include "controls/imaging/formats/format_codes.h"
 #include "controls/imaging/imaging_errors.h"
 
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 namespace img {
+
+class PageWriter;
 
 struct FileInfo {
   int32_t width = 0;
@@ -27,8 +30,9 @@ struct SaveOptions {
   int16_t format = kFormatTiff;
   int32_t tiffCompression = kTiffNone;
   int32_t tiffByteOrder = 0;  // 0 little endian, 1 big endian
-  int16_t jpegLuminance = 75;  // quality 0-255 scale, see jpeg codec
-  int16_t jpegChrominance = 75;
+  // How hard JPEG compresses, 0 to 255: 0 loses least (quality 95), 255 most (jpegQualityFor).
+  int16_t jpegLuminance = 0;
+  int16_t jpegChrominance = 0;
   bool jpegGrayscale = false;
   bool jpegProgressive = false;
   int32_t jpegSubSampling = 2;  // 0 none, 1 horizontal, 2 both, 3 vertical
@@ -37,12 +41,21 @@ struct SaveOptions {
   int32_t pgmType = 0;
   int32_t pbmType = 0;
   bool multiPage = false;  // append a page to an existing TIFF or DCX
+  bool bigTiff = false;    // TIFF with 64-bit offsets, for a file that may pass 4 GB
 };
 
 struct Decoded {
   Bitmap bitmap;
   int16_t format = kFormatNone;
+  // What the file holds that the picture as read does not ("transparency", "16-bit samples",
+  // "CMYK colours"); empty when the picture is all the file had.
+  QString lost;
 };
+
+// The JPEG quality (1 to 100) of a compression strength of the options (0 to 255), and the
+// strength that gives a quality.
+int jpegQualityFor(int strength);
+int16_t jpegStrengthFor(int quality);
 
 // What the leading bytes say the file is (kFormatNone when unknown). TIFF and JPEG give the
 // plain code here; reading a page gives the precise code (compression, progressive, EXIF).
@@ -56,7 +69,9 @@ struct OpenedFile {
   Decoded first;
   int32_t pages = 1;
   std::vector<std::vector<uint8_t>> layers;
+  bool cutShort = false;  // the chain of pages breaks off: only pages pages could be read
   QString damageNote;
+  int jpegQuality = 0;  // the quality a JPEG file was written with, as its tables tell; 0 for none
 };
 OpenedFile openDocumentFile(const QString& path);
 // How many times this thread has opened a file to read it: a test counts what one step reads.
@@ -73,6 +88,25 @@ Decoded readFilePageForDisplay(const QString& path, int32_t page, int maxSide, i
 // Writes beside the target and renames over it; with multiPage the page is added to the file.
 void writeFile(const QString& path, const Bitmap& bitmap, const SaveOptions& options);
 
+// A new file of a format written page by page beside its target, which it replaces only on commit;
+// dropped uncommitted, it leaves the target as it was and nothing beside it.
+class FileWriter {
+ public:
+  FileWriter(const QString& target, const SaveOptions& options);
+  ~FileWriter();
+  FileWriter(const FileWriter&) = delete;
+  FileWriter& operator=(const FileWriter&) = delete;
+  // options: this page's (a TIFF page's compression); the format is the writer's.
+  void addPage(const Bitmap& page, const SaveOptions& options);
+  void commit();
+  // The file the pages go into.
+  const QString& target() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> d_;
+};
+
 // Decoders and encoders of single formats on memory (tests and fuzzers use them directly).
 Decoded decodeMemory(std::span<const uint8_t> data, int32_t page, const QString& path = QString());
 int32_t pageCountMemory(std::span<const uint8_t> data);
@@ -83,20 +117,25 @@ std::vector<uint8_t> encodePcx(const Bitmap& b);
 int32_t dcxPageCount(std::span<const uint8_t> data);
 Bitmap decodeDcx(std::span<const uint8_t> data, int32_t page);
 std::vector<uint8_t> encodeDcx(const std::vector<std::vector<uint8_t>>& pcxPages);
+// The pages of a DCX file: its page table has room for no more.
+constexpr int kDcxMaxPages = 1023;
+std::unique_ptr<PageWriter> dcxWriter(int fd, const QString& path, const SaveOptions& o);
 std::vector<std::span<const uint8_t>> dcxPages(std::span<const uint8_t> data);
-Bitmap decodeTga(std::span<const uint8_t> data);
+Bitmap decodeTga(std::span<const uint8_t> data, QString* lost = nullptr);
 std::vector<uint8_t> encodeTga(const Bitmap& b, bool rle);
 Bitmap decodePnm(std::span<const uint8_t> data, int16_t* formatOut = nullptr);
 // kind 21 PPM, 22 PGM, 23 PBM; ascii for the plain text forms.
 std::vector<uint8_t> encodePnm(const Bitmap& b, int16_t kind, bool ascii);
 Bitmap decodeIco(std::span<const uint8_t> data);
-Bitmap decodeJpeg(std::span<const uint8_t> data, int16_t* formatOut = nullptr);
+Bitmap decodeJpeg(std::span<const uint8_t> data, int16_t* formatOut = nullptr, QString* lost = nullptr);
+// The quality a JPEG file's luminance table was made with (1 to 100); 0 when it has none that tells.
+int jpegFileQuality(std::span<const uint8_t> data);
 // Reduced by 2, 4 or 8 while decoding, still at least maxSide on the longer side; the size of the
 // full picture comes back in fullW, fullH.
 Bitmap decodeJpegReduced(std::span<const uint8_t> data, int maxSide, int16_t* formatOut = nullptr, int32_t* fullW = nullptr,
                          int32_t* fullH = nullptr);
 std::vector<uint8_t> encodeJpeg(const Bitmap& b, const SaveOptions& o);
-Bitmap decodePng(std::span<const uint8_t> data);
+Bitmap decodePng(std::span<const uint8_t> data, QString* lost = nullptr);
 std::vector<uint8_t> encodePng(const Bitmap& b, bool interlace);
 // TIFF on memory; decodeTiff reports the page's compression as a format code.
 int32_t tiffPageCount(std::span<const uint8_t> data);
@@ -113,13 +152,7 @@ void setWholeStripLimit(std::size_t bytes);
 // Page 1 of a TIFF document with its page count, every page's layer and whether its chain breaks
 // off, read through the caller's open descriptor fd (which stays the caller's) unless the file is
 // known already.
-struct TiffDocument {
-  Decoded first;
-  int32_t pages = 0;
-  std::vector<std::vector<uint8_t>> layers;
-  bool cutShort = false;
-};
-TiffDocument readTiffDocument(const QString& path, int fd);
+OpenedFile readTiffDocument(const QString& path, int fd);
 // Closes the file that page reading keeps open when it is this one, and forgets what is known of
 // it (before it is replaced).
 void forgetTiffFile(const QString& path);
@@ -127,14 +160,21 @@ void forgetTiffFile(const QString& path);
 void releaseTiffFile(const QString& path);
 // Writes a new file, or appends a page when append is set.
 void writeTiffFile(const QString& path, const Bitmap& b, const SaveOptions& o, bool append);
+// The pages of a TIFF file, a directory each, into fd, in the byte order of o.
+std::unique_ptr<PageWriter> tiffWriter(int fd, const QString& path, const SaveOptions& o);
 
 // CALS raster type 1 (group 4 page behind a text header); looksLikeCals tells it from its first bytes.
 Bitmap decodeCals(std::span<const uint8_t> data);
+// A black-and-white page as CALS raster type 1 (any other page is made black and white first).
+std::vector<uint8_t> encodeCals(const Bitmap& b);
 bool looksLikeCals(std::span<const uint8_t> head);
 // One page of CCITT group 4 data of the given size, decoded as a TIFF fax page would be (black
 // runs black), or as its negative. dpi 0 leaves the resolution unknown; errors name format.
 Bitmap decodeFaxG4(std::span<const uint8_t> data, uint32_t width, uint32_t height, bool negative, uint32_t dpi,
                    const char* format);
+// A page made black and white (as a fax page is), as one stream of group 4 codes whose white runs
+// are the paper.
+std::vector<uint8_t> encodeFaxG4(const Bitmap& page);
 // EPS: the first page of the TIFF preview of a binary EPS file.
 Bitmap decodeEps(std::span<const uint8_t> data);
 // PDF: each image object of group 4 fax or JPEG data is a page, in file order.

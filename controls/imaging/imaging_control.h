@@ -6,7 +6,7 @@
 // image pixels; "view pixels" are screen pixels from the top-left of the control.
 #include "controls/imaging/bitmap.h"
 #include "controls/imaging/codec.h"
-#include "controls/imaging/format_codes.h"
+#include "controls/imaging/formats/format_codes.h"
 #include "platform/memory/global_memory.h"
 
 #include <QImage>

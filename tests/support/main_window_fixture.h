@@ -107,7 +107,7 @@ class MainWindowTest : public ::testing::Test {
   }
   void TearDown() override {
     if (frmImgClnt.IsLoaded()) {
-      doc().docModified = false;
+      doc().docModified = doc().pageModified = false;
       unloadNow();
     }
   }

@@ -4,7 +4,7 @@
 #include "workspace/document/document_session.h"
 
 #include "controls/imaging/codec.h"
-#include "controls/imaging/format_codes.h"
+#include "controls/imaging/formats/format_codes.h"
 #include "runtime/dialogs.h"
 #include "runtime/errors.h"
 #include "tests/support/pictures.h"
@@ -12,7 +12,7 @@
 #include "workspace/document/layer_engine.h"
 #include "workspace/mod_vars.h"
 #include "workspace/page_strip.h"
-#include "workspace/save_plan.h"
+#include "workspace/document/save_decision.h"
 #include "workspace/scan_placement.h"
 #include "workspace/window_openers.h"
 
@@ -51,7 +51,10 @@ struct FakeView : DocumentView {
     errors << t;
     calls << "showError";
   }
-  std::optional<QString> askSavePath() override { return savePath; }
+  std::optional<SaveName> askSavePath(int16_t) override {
+    if (!savePath) return std::nullopt;
+    return SaveName{*savePath, 0};
+  }
   void setTitle(const QString& c) override { title = c; }
   void showLogin(const QString& user) override { login = user; }
   void showCommands(DocState s, const std::vector<CommandState>& c, bool modes) override {
@@ -269,8 +272,13 @@ TEST_F(DocumentSessionTest, ANewDocumentIsOneBlankPage) {
 // page view shows it so.
 TEST_F(DocumentSessionTest, AnUntitledPageSavedInAFormatOfFewerColoursShowsWhatWasWritten) {
   session.newDocument(40, 30, 24, 0x0000FF);
-  state.format = img::kFormatPgm;  // as the format dialog chooses it
-  ASSERT_TRUE(session.writeAs(dir.file(QStringLiteral("grey.pgm")), img::kFormatPgm, false));
+  session.chooseFormat(img::kFormatPgm, img::SaveOptions(), false);  // as the format dialog chooses it
+  view.savePath = dir.file(QStringLiteral("grey.pgm"));
+  // The colours go only when the user agrees.
+  view.answers = {rt::vbYes};
+  ASSERT_TRUE(session.save());
+  ASSERT_EQ(view.questions.size(), 1);
+  EXPECT_TRUE(view.questions[0].startsWith(QStringLiteral("PGM files hold black and white or grey pictures only: its colours")));
   EXPECT_EQ(view.shown, 0);
   EXPECT_EQ(view.picture.bitsPerPixel(), 8);
   EXPECT_EQ(qRed(view.picture.pixel(5, 5)), qGreen(view.picture.pixel(5, 5)));
@@ -398,7 +406,9 @@ TEST_F(DocumentSessionTest, AFailedWriteChangesNothingAndALaterSaveWritesEveryPa
          return session.saveAs();
        },
        {rt::vbYes}},
-      {"Convert to BMP dropping pages", [&] { return session.writeAs(unwritable(QStringLiteral("a.bmp")), img::kFormatBmp, true); }, {}},
+      {"Convert to BMP dropping pages",
+       [&] { return session.convert(unwritable(QStringLiteral("a.bmp")), img::kFormatBmp, state.saveOptions, false); },
+       {rt::vbYes, rt::vbYes}},
       {"Save As TIFF", [&] {
          view.savePath = unwritable(QStringLiteral("copy.tif"));
          return session.saveAs();
@@ -464,8 +474,11 @@ TEST_F(DocumentSessionTest, AfterWritingElsewhereEveryPageReadsFromTheNewFile) {
   for (const Case& c : cases) {
     const QString path = openDocument(3);
     const QString target = dir.file(QString::fromLatin1(c.target));
-    ASSERT_TRUE(session.writeAs(target, c.format, false)) << c.what;
-    ASSERT_TRUE(QFile::remove(path)) << c.what;
+    view.answers = {rt::vbYes};
+    ASSERT_TRUE(session.convert(target, c.format, state.saveOptions, false)) << c.what;
+    // (A conversion to a new name has taken the old file away itself.)
+    QFile::remove(path);
+    ASSERT_FALSE(QFile::exists(path)) << c.what;
     EXPECT_EQ(state.path, target) << c.what;
     EXPECT_EQ(widths(), (std::vector<int>{30, 40, 50})) << c.what;
     session.clickPage(2, false);
@@ -480,10 +493,12 @@ TEST_F(DocumentSessionTest, AfterWritingElsewhereEveryPageReadsFromTheNewFile) {
 TEST_F(DocumentSessionTest, ConvertingToPlainTiffWritesTheChosenCompression) {
   for (const int16_t from : {img::kFormatBmp, img::kFormatTiffLzw}) {
     openDocument(1, from, from == img::kFormatBmp ? QStringLiteral("a.bmp") : QStringLiteral("a.tif"));
-    state.saveOptions.tiffCompression = img::kTiffPackBits;
+    img::SaveOptions chosen;
+    chosen.tiffCompression = img::kTiffPackBits;
     const QString target = dir.file(QStringLiteral("plain.tif"));
     QFile::remove(target);
-    ASSERT_TRUE(session.writeAs(target, img::kFormatTiff, false)) << from;
+    view.answers = {rt::vbYes};
+    ASSERT_TRUE(session.convert(target, img::kFormatTiff, chosen, true)) << from;
     EXPECT_EQ(img::openDocumentFile(target).first.format, img::kFormatTiffPackBits) << from;
   }
 }
@@ -505,16 +520,19 @@ TEST_F(DocumentSessionTest, AnExistingFileIsOverwrittenOnlyWhenTheUserSaysSo) {
   EXPECT_EQ(testsupport::readImage(existing).size(), 1u);
 }
 
-TEST_F(DocumentSessionTest, SavePlanRulesComeBeforeAnythingIsWritten) {
-  // Several pages in a one-page format are refused.
+TEST_F(DocumentSessionTest, SaveQuestionsComeBeforeAnythingIsWritten) {
+  // Several pages in a one-page format go only when the user agrees.
   const QString tif = openDocument(3);
   state.format = img::kFormatBmp;
+  session.markModified();
+  view.answers = {rt::vbNo};
   EXPECT_FALSE(session.save());
-  ASSERT_EQ(view.errors.size(), 1);
-  EXPECT_TRUE(view.errors[0].startsWith("This document has 3 pages"));
+  ASSERT_EQ(view.questions.size(), 1);
+  EXPECT_EQ(view.questions[0], fnDropPagesQuestion());
   EXPECT_EQ(testsupport::readImage(tif).size(), 3u);
   // A multi-page PCX gets the DCX extension when the user agrees.
   const QString pcx = openDocument(3, img::kFormatDcx, QStringLiteral("a.pcx"));
+  session.markModified();
   view.answers = {rt::vbYes};
   EXPECT_TRUE(session.save());
   const QString dcx = pcx.chopped(4) + QStringLiteral(".DCX");
@@ -540,7 +558,8 @@ TEST_F(DocumentSessionTest, LayersAreWrittenWithTiffPagesAndBurnedIntoOthers) {
   EXPECT_EQ(session.pages().layer(1), QByteArray("ok-layer"));
 
   const QString dcx = dir.file("b.dcx");
-  ASSERT_TRUE(session.writeAs(dcx, img::kFormatDcx, false));
+  view.answers = {rt::vbYes};
+  ASSERT_TRUE(session.convert(dcx, img::kFormatDcx, state.saveOptions, false));
   EXPECT_EQ(img::readFilePage(dcx, 2).bitmap.pixel(0, 0), qRgb(0, 0, 0));
   EXPECT_EQ(img::readFilePage(dcx, 1).bitmap.pixel(0, 0), qRgb(255, 255, 255));
   EXPECT_TRUE(session.pages().layer(1).isEmpty());

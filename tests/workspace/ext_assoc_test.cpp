@@ -1,6 +1,6 @@
 // Document type registration and the file-type association dialog: the registry file as the
 // program's record, and the desktop entry, MIME type and default applications beside it.
-#include "controls/imaging/format_table.h"
+#include "controls/imaging/formats/format_entry.h"
 #include "tests/support/main_window_fixture.h"
 #include "workspace/settings/ext_assoc.h"
 #include "workspace/settings/frm_ext_assoc.h"

@@ -1,5 +1,6 @@
 // The main window's documents: opening, paging and zoom, the save prompt, and saves of single and
 // multi-page documents.
+#include "controls/imaging/formats/format_entry.h"
 #include "runtime/twips.h"
 #include "tests/support/main_window_fixture.h"
 #include "workspace/command_table.h"
@@ -244,7 +245,7 @@ TEST_F(MainWindowTest, SavePromptYesSavesNoDiscardsCancelKeeps) {
     EXPECT_EQ(doc().docModified, !c.closes) << c.answer;
     EXPECT_EQ(readImage(path).at(0).colour, c.fileColour) << c.answer;
     if (!c.closes) {
-      doc().docModified = false;
+      doc().docModified = doc().pageModified = false;
       w->fnCloseFile(false, ok);
     }
   }
@@ -329,7 +330,10 @@ TEST_F(MainWindowTest, MultiPageDocumentSavesInPlaceAndUnderAnotherName) {
   ASSERT_TRUE(ws::mnuFileSaveAs_Click(*w));
   const RecordedCall& d = dialogs.calls().back();
   EXPECT_EQ(d.request.title, QStringLiteral("Save Current File As"));
-  EXPECT_EQ(d.request.filter, QStringLiteral("All Files (*.*)|*.*"));
+  // Every format written is offered, the one the document is in chosen.
+  EXPECT_EQ(d.request.filter, img::saveDialogFilter());
+  EXPECT_EQ(d.request.filter.section(QLatin1Char('|'), 2 * (d.request.filterIndex - 1), 2 * (d.request.filterIndex - 1)),
+            QStringLiteral("TIFF image"));
   EXPECT_EQ(d.request.initDir, dir.path());
   EXPECT_EQ(w->cdgMain.Filter, openFilter);
   EXPECT_TRUE(samePages(readImage(other), expected));

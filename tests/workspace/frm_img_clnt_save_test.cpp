@@ -2,6 +2,7 @@
 // and a save that cannot keep them, or cannot keep every page, says so and changes nothing.
 #include "annotation/ann_codes.h"
 #include "tests/support/main_window_fixture.h"
+#include "workspace/document/save_decision.h"
 #include "workspace/file_commands.h"
 
 namespace {
@@ -78,21 +79,17 @@ TEST_F(MainWindowTest, DcxSaveBurnsTheShownPagesAnnotationsIn) {
 }
 
 // Pages scanned or added to an untitled image and then given a one-page format would leave only
-// the last page in the file: the save is refused and nothing is written.
-TEST_F(MainWindowTest, SeveralPagesAreNeverSavedIntoAOnePageFormat) {
+// the first page in the file: nothing is written unless the user agrees.
+TEST_F(MainWindowTest, SeveralPagesGoIntoAOnePageFormatOnlyWhenTheUserAgrees) {
   frmImgClntForm* w = window();
   w->fnNewImgFile(50, 40, 24, 0xFFFFFF);
   appendPage(60, 30, 0x0000FF);
   const QString target = dir.file(QStringLiteral("scan.bmp"));
-  ws::registerWindow(QStringLiteral("frmImgSvSettings"), [&](const QStringList&) {
-    doc().format = 5;
-    doc().path = target;
-  });
-  dialogs.answerMsgBox(rt::vbOK);
+  ws::registerWindow(QStringLiteral("frmImgSvSettings"), [&](const QStringList&) { doc().format = 5; });
+  dialogs.answerFile(rt::DialogKind::Save, target).answerMsgBox(rt::vbNo);
   EXPECT_FALSE(w->mnuFileSave_Click());
-  ASSERT_EQ(dialogs.calls().size(), 1u);
-  EXPECT_TRUE(dialogs.calls()[0].text.startsWith(QStringLiteral("This document has 2 pages")));
-  EXPECT_EQ(dialogs.calls()[0].title, QStringLiteral("Error"));
+  EXPECT_EQ(dialogs.calls().back().text, ws::fnDropPagesQuestion());
+  EXPECT_EQ(dialogs.calls().back().title, QStringLiteral("Confirmation"));
   EXPECT_FALSE(QFile::exists(target));
   EXPECT_TRUE(doc().docModified);
   EXPECT_EQ(pageCount(), 2);

@@ -2,6 +2,7 @@
 // conversions it drives through the main window, read back by independent tools.
 #include "tests/support/main_window_fixture.h"
 #include "workspace/settings/frm_img_sv_settings.h"
+#include "workspace/document/save_decision.h"
 #include "workspace/settings/img_sv_settings.h"
 #include "workspace/settings/register_settings_windows.h"
 
@@ -30,7 +31,10 @@ TEST(SvSettingsRules, FormatItemsCarryTheirCodesAndDcxOnlyForSeveralPages) {
   };
   EXPECT_FALSE(texts(1).contains(QStringLiteral("24 DCX - Zsoft Multiple Page")));
   const QStringList many = texts(2);
-  ASSERT_EQ(many.size(), 14);
+  // Only formats that are written are offered.
+  ASSERT_EQ(many.size(), 11);
+  for (const char* gone : {"6  WPG - WordPerfect Bitmap", "25 EPIC - Orvanta Enhanced PIC", "32 MOD:CA"})
+    EXPECT_FALSE(many.contains(QString::fromLatin1(gone))) << gone;
   EXPECT_EQ(many.indexOf(QStringLiteral("24 DCX - Zsoft Multiple Page")),
             many.indexOf(QStringLiteral("23 PBM - Portable Bitmap")) + 1);
   for (const auto& i : svSettings::formatItems(2)) {
@@ -38,7 +42,7 @@ TEST(SvSettingsRules, FormatItemsCarryTheirCodesAndDcxOnlyForSeveralPages) {
     EXPECT_FALSE(svSettings::fnFormatExt(QString::number(i.code)).isEmpty()) << i.text;
   }
   EXPECT_EQ(svSettings::itemNumber(QStringLiteral("6 JPEG")), 6);
-  EXPECT_EQ(svSettings::fnFormatExt(QStringLiteral("25")), QStringLiteral("pic"));
+  EXPECT_EQ(svSettings::fnFormatExt(QStringLiteral("25")), QString());
   EXPECT_EQ(svSettings::fnFormatExt(QStringLiteral("33")), QStringLiteral("cal"));
   EXPECT_EQ(svSettings::fnFormatExt(QStringLiteral("7")), QString());
   EXPECT_EQ(svSettings::fnFormatExt(QStringLiteral("04")), QString());
@@ -67,7 +71,7 @@ TEST(SvSettingsRules, TheNewExtensionReplacesOnlyTheFileNamesOwn) {
       {"scan.", "scan.png"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(svSettings::withExtension(QString::fromLatin1(c.path), QStringLiteral("png")), QString::fromLatin1(c.expected))
+    EXPECT_EQ(ws::withExtension(QString::fromLatin1(c.path), QStringLiteral("png")), QString::fromLatin1(c.expected))
         << c.path;
 }
 
@@ -80,8 +84,8 @@ TEST(SvSettingsRules, ConvertIsEnabledOnlyWithTheChosenFormatsLists) {
     return svSettings::fnCheckSettings(c);
   };
   auto nothing = [](Choices&) {};
-  for (int16_t code : {1, 2, 5, 6, 24, 25, 32, 33}) EXPECT_TRUE(with(code, nothing)) << code;
-  for (int16_t code : {4, 8, 10, 21, 22, 23, 0, 7, -1}) EXPECT_FALSE(with(code, nothing)) << code;
+  for (int16_t code : {1, 2, 5, 24, 33}) EXPECT_TRUE(with(code, nothing)) << code;
+  for (int16_t code : {4, 8, 10, 21, 22, 23, 0, 6, 7, 25, 32, -1}) EXPECT_FALSE(with(code, nothing)) << code;
   EXPECT_FALSE(with(4, [](Choices& c) { c.byteOrder = 0; }));
   EXPECT_TRUE(with(4, [](Choices& c) { c.byteOrder = 0, c.compression = 0; }));
   EXPECT_FALSE(with(8, [](Choices& c) { c.grayScale = 1, c.progressive = 0, c.chrominance = 9, c.luminance = 9; }));
@@ -136,7 +140,7 @@ TEST_F(ConvertTest, ConvertModeStartsWithNothingChosenAndEverythingDisabled) {
   EXPECT_EQ(d->cmdConvert->text(), QStringLiteral("Con&vert"));
   EXPECT_TRUE(d->chkExt->isChecked());
   EXPECT_FALSE(d->chkExt->isHidden());
-  EXPECT_EQ(d->cmbFormat->count(), 13);
+  EXPECT_EQ(d->cmbFormat->count(), 10);
   EXPECT_EQ(d->cmbFormat->itemText(0), QStringLiteral("1  TGA - Truevision Targa"));
   EXPECT_EQ(d->cmbCompression->itemText(4), QStringLiteral("5 Pack Bits"));
   for (QComboBox* c : d->findChildren<QComboBox*>()) EXPECT_EQ(c->currentIndex(), -1) << c->objectName().toStdString();
@@ -173,8 +177,7 @@ TEST_F(ConvertTest, ChoosingAFormatEnablesItsFrameAndClearsTheOthers) {
   choose(d, d->cmbFormat, QStringLiteral("8  JPG, JIF Compliant JPEG"));
   EXPECT_FALSE(d->cmdConvert->isEnabled());
 
-  for (const char* at : {"1  TGA - Truevision Targa", "2  PCX - Zsoft", "5  BMP, DIB - OS/2 or Windows Bitmap",
-                         "6  WPG - WordPerfect Bitmap", "25 EPIC - Orvanta Enhanced PIC", "32 MOD:CA", "33 CALS"}) {
+  for (const char* at : {"1  TGA - Truevision Targa", "2  PCX - Zsoft", "5  BMP, DIB - OS/2 or Windows Bitmap", "33 CALS"}) {
     choose(d, d->cmbFormat, QString::fromLatin1(at));
     EXPECT_TRUE(d->cmdConvert->isEnabled()) << at;
     for (QGroupBox* f : d->findChildren<QGroupBox*>()) EXPECT_FALSE(f->isEnabled()) << at;
@@ -198,7 +201,7 @@ TEST_F(ConvertTest, AMultiPageDocumentOffersDcxAndKeepsItsPagesInTiffOrDcx) {
   const QString path = file(QStringLiteral("three.tif"), kThreePages, 4);
   w->fnOpenImgFile(path);
   frmImgSvSettingsForm* d = dialog();
-  EXPECT_EQ(d->cmbFormat->count(), 14);
+  EXPECT_EQ(d->cmbFormat->count(), 11);
   choose(d, d->cmbFormat, QStringLiteral("24 DCX - Zsoft Multiple Page"));
   dialogs.answerMsgBox(rt::vbYes);  // save to disk: no page question follows
   d->cmdConvert_Click();
@@ -303,18 +306,23 @@ TEST_F(ConvertTest, AFailedWriteLeavesTheOriginalAndItsName) {
   frmImgClntForm* w = window();
   const QString path = file(QStringLiteral("scan.bmp"), {{20, 10, 0x0000FF}}, 5);
   const QByteArray before = fileBytes(path);
+  // The new name belongs to a read-only file, which a save never replaces.
+  const QString locked = file(QStringLiteral("scan.tga"), {{8, 8, 0xFFFFFF}}, 1);
+  const QByteArray lockedBytes = fileBytes(locked);
+  QFile::setPermissions(locked, QFileDevice::ReadOwner);
   w->fnOpenImgFile(path);
   frmImgSvSettingsForm* d = dialog();
-  // CALS is not written by this program: the save reports it and nothing is deleted.
-  choose(d, d->cmbFormat, QStringLiteral("33 CALS"));
-  dialogs.answerMsgBox(rt::vbYes).answerMsgBox(rt::vbOK);
+  choose(d, d->cmbFormat, QStringLiteral("1  TGA - Truevision Targa"));
+  dialogs.answerMsgBox(rt::vbYes).answerMsgBox(rt::vbYes).answerMsgBox(rt::vbOK);
   d->cmdConvert_Click();
   EXPECT_EQ(dialogs.calls().back().style, rt::vbExclamation);
   EXPECT_EQ(dialogs.calls().back().title, QStringLiteral("Error"));
+  EXPECT_TRUE(dialogs.calls().back().text.contains(locked)) << dialogs.calls().back().text.toStdString();
   EXPECT_EQ(fileBytes(path), before);
-  EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("scan.cal"))));
+  EXPECT_EQ(fileBytes(locked), lockedBytes);
   EXPECT_EQ(doc().path, path);
   EXPECT_EQ(doc().format, 5);
+  QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 TEST_F(ConvertTest, AnOldFileThatCannotBeDeletedIsReported) {
@@ -357,6 +365,7 @@ struct FormatCase {
   const char* tool;             // "gm" (identify -verbose), "tiffinfo", or "" for the magic bytes only
   std::vector<const char*> expect;  // texts the tool's report holds (every page's for tiffinfo)
   const char* magic;
+  bool losesColours = false;  // the format keeps fewer colours than the page has: the user is asked
 };
 
 class ConvertFormatTest : public ConvertTest, public ::testing::WithParamInterface<FormatCase> {};
@@ -385,7 +394,9 @@ TEST_P(ConvertFormatTest, WritesTheFormatWithItsOptions) {
   d->sldLuminance->setValue(c.lum);
   ASSERT_TRUE(d->cmdConvert->isEnabled());
   dialogs.answerMsgBox(rt::vbYes);
+  if (c.losesColours) dialogs.answerMsgBox(rt::vbYes);
   d->cmdConvert_Click();
+  if (c.losesColours) EXPECT_TRUE(dialogs.calls().back().text.contains(QStringLiteral("would be lost")));
   const QString out = dir.file(QStringLiteral("doc.") + QString::fromLatin1(c.ext));
   ASSERT_EQ(doc().path, out);
   ASSERT_TRUE(QFile::exists(out));
@@ -442,9 +453,10 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"ppm_binary", "21 PPM - Portable Pixmap", {{"cmbPPMType", "0 Binary"}}, 0, 0, kOnePage, 24, "ppm", "gm",
                    {"Geometry: 40x24"}, "P6"},
         FormatCase{"pgm_ascii", "22 PGM - Portable Graymap", {{"cmbPGMType", "1 ASCII"}}, 0, 0, kOnePage, 8, "pgm", "gm",
-                   {"Geometry: 40x24"}, "P2"},
+                   {"Geometry: 40x24"}, "P2", true},
         FormatCase{"pgm_binary", "22 PGM - Portable Graymap", {{"cmbPGMType", "0 Binary"}}, 0, 0, kOnePage, 8, "pgm", "gm",
-                   {"Geometry: 40x24"}, "P5"},
+                   {"Geometry: 40x24"}, "P5", true},
+        FormatCase{"cals", "33 CALS", {}, 0, 0, {{64, 32, 0x000000}}, 1, "cal", "gm", {"Geometry: 64x32"}, "srcdocid:"},
         FormatCase{"pbm_ascii", "23 PBM - Portable Bitmap", {{"cmbPBMType", "1 ASCII"}}, 0, 0, kOnePage, 1, "pbm", "gm",
                    {"Geometry: 40x24"}, "P1"},
         FormatCase{"pbm_binary", "23 PBM - Portable Bitmap", {{"cmbPBMType", "0 Binary"}}, 0, 0, kOnePage, 1, "pbm", "gm",

@@ -13,7 +13,6 @@
 #include "workspace/document/layer_engine.h"
 #include "workspace/mod_vars.h"
 #include "workspace/page_strip.h"
-#include "workspace/save_plan.h"
 #include "workspace/scan_placement.h"
 #include "workspace/window_openers.h"
 
@@ -28,7 +27,7 @@ class NoView final : public DocumentView {
  public:
   int ask(const QString&, int) override { return rt::vbCancel; }
   void showError(const QString&) override {}
-  std::optional<QString> askSavePath() override { return std::nullopt; }
+  std::optional<SaveName> askSavePath(int16_t) override { return std::nullopt; }
   void setTitle(const QString&) override {}
   void showLogin(const QString&) override {}
   void showCommands(DocState, const std::vector<CommandState>&, bool) override {}
@@ -89,7 +88,7 @@ QString DocumentSession::caption() const {
 void DocumentSession::showNewDocument(bool chooseLayout) {
   DocumentView* v = view();
   s_.currentPage = 0;
-  v->showNewDocument(chooseLayout, isMultiPage());
+  v->showNewDocument(chooseLayout, hasPageStrip());
   enterState(DocState::NoDocument);
   enterState(DocState::DocumentOpen);
   updatePageButtons();
@@ -125,10 +124,14 @@ void DocumentSession::open(const QString& path) {
     close(true);
     throw;
   }
+  forgetOptions();
   s_.path = path;
   s_.format = file.first.format;
-  // A one-page format shows its first page only, whatever else the file holds.
-  const int32_t pages = isMultiPage() ? std::max(1, file.pages) : 1;
+  s_.lost = file.first.lost;
+  // A JPEG is written again as finely as it was written before.
+  if (file.jpegQuality > 0) s_.saveOptions.jpegLuminance = s_.saveOptions.jpegChrominance = img::jpegStrengthFor(file.jpegQuality);
+  // Every page the file holds (a PDF of several scanned pages as well).
+  const int32_t pages = std::max(1, file.pages);
   // A layer the engine takes in is kept as the engine writes it; one it cannot take in is kept as
   // it was read, so that the next save writes it back.
   std::vector<QByteArray> layers;
@@ -154,7 +157,9 @@ void DocumentSession::open(const QString& path) {
 bool DocumentSession::close(bool noPrompt) {
   DocumentView* v = view();
   if (!noPrompt) {
-    if (s_.docModified) {
+    // A floating paste is a change as well; so is an undo since the last save.
+    v->commitPendingEdit();
+    if (s_.docModified || s_.pageModified) {
       const int answer = v->ask(QStringLiteral("Image has been modified! Save changes?"), rt::vbYesNoCancel);
       if (answer == rt::vbCancel) return false;
       // A save that failed or was cancelled keeps the document open: closing now would lose it.
@@ -177,6 +182,14 @@ void DocumentSession::forgetFile() {
   s_.achId.clear();
   s_.path.clear();
   s_.format = 0;
+  forgetOptions();
+}
+
+void DocumentSession::forgetOptions() {
+  // Options chosen for one document are not another's.
+  s_.saveOptions = img::SaveOptions();
+  s_.compressionChosen = false;
+  s_.lost.clear();
 }
 
 void DocumentSession::resetAtLoad() {
@@ -200,100 +213,130 @@ void DocumentSession::startUntitled() {
 
 // ---- Save -----------------------------------------------------------------------------------------
 
-// Steps shared by Save and Save As: a format for an untitled image, and the warning for formats
-// that cannot be written. False when the save is not to go ahead.
-bool DocumentSession::askSaveFormatFirst() {
-  if (fnSaveFirst(s_.format) == SaveFirst::ChooseFormat) {
+SaveFacts DocumentSession::saveFacts() const {
+  SaveFacts f;
+  f.path = s_.path;
+  f.format = s_.format;
+  f.pages = pageCount();
+  f.modified = s_.docModified || s_.pageModified;
+  f.achId = s_.achId;
+  f.commitSave = s_.commitSave;
+  f.lost = s_.lost;
+  f.options = s_.saveOptions;
+  f.compressionChosen = s_.compressionChosen;
+  f.pageKind = [this](int i) { return img::pixelKindOf(s_.pages.picture(i)); };
+  f.exists = [](const QString& path) { return rt::fso::FileExists(path); };
+  return f;
+}
+
+bool DocumentSession::save() { return runSave(SaveCommand::Save); }
+
+bool DocumentSession::saveAs() { return runSave(SaveCommand::SaveAs); }
+
+bool DocumentSession::runSave(SaveCommand command) {
+  DocumentView* v = view();
+  // What the page view shows is what is written: a floating paste goes into the page first.
+  v->commitPendingEdit();
+  SaveRoute route = routeSave(saveFacts(), command);
+  if (route.chooseFormat) {
     openWindow(QStringLiteral("frmImgSvSettings"), {QStringLiteral("Specify File Format")});
     if (s_.format == 0) return false;
+    route = routeSave(saveFacts(), command);
   }
-  if (fnSaveFirst(s_.format) == SaveFirst::ConfirmTiff && view()->ask(fnConfirmTiffText(), rt::vbYesNo) == rt::vbNo) return false;
-  return true;
-}
-
-bool DocumentSession::save() {
-  if (!askSaveFormatFirst()) return false;
-  if (fnSaveTarget(s_.path, s_.achId, s_.commitSave) == SaveTarget::InPlace) return writeAs(s_.path, s_.format, false);
-  return saveAs();
-}
-
-bool DocumentSession::saveAs() {
-  DocumentView* v = view();
-  v->commitPendingEdit();
-  if (!askSaveFormatFirst()) return false;
-  const std::optional<QString> chosen = v->askSavePath();
-  if (!chosen) return false;
-  // The name's extension says the format: a document is never written in one format under the
-  // extension of another.
-  const SaveAsChoice choice = fnSaveAsChoice(*chosen, s_.format, pageCount());
-  if (!choice.refusal.isEmpty()) {
-    v->showError(choice.refusal);
-    return false;
+  if (route.confirmTiff && v->ask(fnConfirmTiffText(), rt::vbYesNo) == rt::vbNo) return false;
+  SaveRequest request;
+  request.command = command;
+  if (route.askName) {
+    const std::optional<SaveName> chosen = v->askSavePath(img::saveFormatFor(s_.format, pageCount()));
+    if (!chosen) return false;
+    request.command = SaveCommand::SaveAs;
+    request.path = chosen->path;
+    request.format = chosen->format;
   }
-  if (rt::fso::FileExists(choice.path) &&
-      v->ask(QStringLiteral("A file already exists with the selected path and name!") + QLatin1Char('\r') + QStringLiteral("Overwrite?"),
-             rt::vbYesNo) == rt::vbNo)
-    return false;
-  // Several pages into a format that holds one: only the first is written, and only once the user
-  // agreed; the others leave the document only when the write has succeeded.
-  const bool firstPageOnly = pageCount() >= 2 && !modVars::fnIsMultiPageFormat(choice.format);
-  if (firstPageOnly && v->ask(fnDropPagesQuestion(), rt::vbYesNo) == rt::vbNo) return false;
-  return writeAs(choice.path, choice.format, firstPageOnly);
+  return carryOut(request);
 }
 
-bool DocumentSession::writeAs(const QString& path, ImageFormatCode format, bool firstPageOnly) {
+bool DocumentSession::convert(const QString& path, int16_t format, const img::SaveOptions& options, bool compressionChosen) {
+  SaveRequest request;
+  request.command = SaveCommand::Convert;
+  request.path = path;
+  request.format = format;
+  request.options = options;
+  request.compressionChosen = compressionChosen;
+  return carryOut(request);
+}
+
+void DocumentSession::chooseFormat(int16_t format, const img::SaveOptions& options, bool compressionChosen) {
+  s_.format = format;
+  s_.saveOptions = options;
+  s_.compressionChosen = compressionChosen;
+}
+
+bool DocumentSession::carryOut(const SaveRequest& request) {
   DocumentView* v = view();
   if (s_.pages.empty()) return false;
-  // What the page view shows is what is written: its edits (a floating paste included) go to the
-  // store first.
   storePageEdits();
-  const int pages = firstPageOnly ? 1 : pageCount();
-  const SavePlan plan = fnPlanSave(format, pages, modVars::fnIsMultiPageFormat(format) || pages > 1, path);
-  if (!plan.refusal.isEmpty()) {
-    v->showError(plan.refusal);
+  SaveDecision d = decideSave(saveFacts(), request);
+  if (!d.refusal.isEmpty()) {
+    v->showError(d.refusal);
     return false;
   }
-  QString target = path;
-  if (plan.pageByPage && !plan.extensionQuestion.isEmpty()) {
+  for (const SaveQuestion& q : d.questions) {
     rt::Screen::setMousePointer(rt::vbDefault);
-    if (v->ask(plan.extensionQuestion, rt::vbYesNo) == rt::vbYes) target = plan.pathOnYes;
+    const bool yes = v->ask(q.text, rt::vbYesNo) == rt::vbYes;
+    if (!q.pathOnYes.isEmpty()) {
+      if (yes) d.path = q.pathOnYes;
+    } else if (!yes) {
+      return false;
+    }
   }
-  rt::BusyPointer busy;
-  WriteJob job{target, plan, format, s_.saveOptions, {}};
-  bool burnsLayers = false;
-  for (int i = 0; i < pages; ++i) {
-    job.pages.push_back(i);
-    burnsLayers = burnsLayers || (plan.annotations == AnnotationHandling::BurnIn && !s_.pages.layer(i).isEmpty());
+  const QString oldPath = s_.path;
+  if (d.write) {
+    rt::BusyPointer busy;
+    bool burnsLayers = false;
+    for (int i = 0; i < d.pages && d.burnIn && !burnsLayers; ++i) burnsLayers = !s_.pages.layer(i).isEmpty();
+    int16_t written = 0;
+    try {
+      written = writeDocumentPages(s_.pages, d, engine());
+    } catch (const rt::RuntimeError& e) {
+      // Nothing changed: the document keeps every page, its name, its format and its flags.
+      v->showError(e.Description());
+      return false;
+    }
+    // The document is now what was written: its pages are read from the new file, page for page,
+    // whatever file they came from (that one may be replaced or deleted next), and its own pictures
+    // are let go. Where the pictures may have changed on the way (fewer colours, a lossy format,
+    // annotations burned in, a format chosen just now) the page is shown again from the file.
+    if (d.dropsPages) {
+      s_.pages.keepOnly(0);
+      s_.currentPage = 0;
+    }
+    const bool picturesChanged = d.changesPictures || burnsLayers || s_.path.isEmpty();
+    s_.pages.readAllFrom(d.path, burnsLayers, picturesChanged);
+    s_.path = d.path;
+    s_.format = written;
+    s_.saveOptions = d.keptOptions;
+    s_.compressionChosen = d.keptCompressionChosen;
+    // The file holds now just what the pictures hold.
+    s_.lost.clear();
+    v->showPages();
+    if (picturesChanged || d.dropsPages) showPage(s_.currentPage);
   }
-  try {
-    writeDocumentPages(s_.pages, job, engine());
-  } catch (const rt::RuntimeError& e) {
-    // Nothing changed: the document keeps every page, its name, its format and its flags.
-    v->showError(e.Description());
-    return false;
-  }
-  // The document is now what was written: its pages are read from the new file, page for page,
-  // whatever file they came from (that one may be replaced or deleted next), and its own pictures
-  // are let go. In another format the pictures may have changed on the way (depth, compression),
-  // as they have where annotations were burned in: then the page is shown again from the file.
-  if (firstPageOnly) {
-    s_.pages.keepOnly(0);
-    s_.currentPage = 0;
-  }
-  // An untitled document's format was only chosen for this write: its pictures may have changed
-  // on the way as well.
-  const bool picturesChanged = format != s_.format || burnsLayers || s_.path.isEmpty();
-  s_.pages.readAllFrom(target, burnsLayers, picturesChanged);
-  s_.path = target;
-  s_.format = format;
-  v->showPages();
-  if (picturesChanged || firstPageOnly) showPage(s_.currentPage);
   s_.docModified = false;
   s_.pageModified = false;
   enterState(DocState::DocumentOpen);
   updatePageButtons();
   if (!s_.commitSave) v->setTitle(rt::App::Title() + " - " + plat::displayPath(s_.path));
   if (!s_.achId.isEmpty() && s_.login.update && !s_.commitSave) unlockArchived();
+  // A conversion to another name takes the old file away once the new one is complete.
+  if (d.write && d.deleteOld && rt::fso::FileExists(s_.path) && rt::fso::FileExists(oldPath)) {
+    try {
+      rt::fso::DeleteFile(oldPath, false);
+    } catch (const rt::RuntimeError& e) {
+      v->showError(QStringLiteral("The document was saved as ") + plat::displayPath(s_.path) + QStringLiteral(", but ") +
+                   plat::displayPath(oldPath) + QStringLiteral(" could not be deleted.") + QLatin1Char('\r') + e.Description());
+    }
+  }
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include "workspace/command_states.h"
 #include "workspace/document/document_state.h"
 #include "workspace/document/document_view.h"
+#include "workspace/document/save_decision.h"
 
 #include <QString>
 #include <cstdint>
@@ -55,12 +56,14 @@ class DocumentSession {
   // document checked out of the archive is unlocked. False when the document stays open.
   bool close(bool noPrompt);
   // File > Save and File > Save As; false when nothing was saved (cancelled, refused or failed).
+  // Only a write that succeeded changes the document (its pages, name and format).
   bool save();
   bool saveAs();
-  // Writes the document under path in format, only its first page with firstPageOnly; only a
-  // write that succeeded changes the document (its pages, name and format). False when nothing was
-  // written (refused or failed; the user was told).
-  bool writeAs(const QString& path, ImageFormatCode format, bool firstPageOnly);
+  // File > Convert: the document written under path (its own, or with the new format's
+  // extension) in format with the options chosen for it, after the questions the conversion asks.
+  bool convert(const QString& path, int16_t format, const img::SaveOptions& options, bool compressionChosen);
+  // The format and options chosen for an untitled document, which its save then writes.
+  void chooseFormat(int16_t format, const img::SaveOptions& options, bool compressionChosen);
   // An untitled document that scanned pages start: no path, format or keys, modified.
   void startUntitled();
   // What the main window's load step starts from: no document, no archive keys (but the AchID as
@@ -110,10 +113,13 @@ class DocumentSession {
  private:
   DocumentView* view() const;
   LayerEngine& engine() const;
-  bool askSaveFormatFirst();
+  SaveFacts saveFacts() const;
+  bool runSave(SaveCommand command);
+  bool carryOut(const SaveRequest& request);
   void showNewDocument(bool chooseLayout);
   // No file, format or archive keys: an untitled document, or none.
   void forgetFile();
+  void forgetOptions();
   void unlockArchived();
 
   DocumentState& s_;

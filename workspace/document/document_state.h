@@ -31,9 +31,14 @@ struct DocumentState {
   int32_t popupPage = 0;    // the page whose thumbnail menu is open
   bool docModified = false;
   bool pageModified = false;  // the shown page holds edits that the store does not have yet
-  // The options of the next write (JPEG qualities, TIFF compression and byte order, ...): the
-  // convert dialog sets them; they stay for the documents that follow.
+  // The options the document is written with (JPEG strengths, TIFF compression and byte order,
+  // ...): those its file was written with as far as it tells (a JPEG's quality), then those chosen
+  // for it in the convert or format dialog. Every document starts with its own.
   img::SaveOptions saveOptions;
+  bool compressionChosen = false;  // a TIFF compression was chosen for it: every page takes it
+  // What the file holds that the pictures as read do not (transparency, 16-bit samples, CMYK):
+  // writing over the file would lose it.
+  QString lost;
   intptr_t layer = 0;  // address of the page view's annotation layer; 0 when there is none
   // Archive keys of a retrieved document (the AchID as retrieved, kept for re-indexing) and the
   // Archive > Send flag under which Save writes in place.

@@ -8,10 +8,17 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
 namespace ws {
+
+// A name chosen in the save dialog, and the format of the list entry chosen with it (0 for none).
+struct SaveName {
+  QString path;
+  int16_t format = 0;
+};
 
 // What the page view holds of the page it shows.
 struct ShownPage {
@@ -30,8 +37,9 @@ class DocumentView {
   // A question with the question icon; buttons as rt::Confirm takes them, the answer rt::vbYes...
   virtual int ask(const QString& question, int buttons) = 0;
   virtual void showError(const QString& text) = 0;
-  // The path the user chooses to save under; none when cancelled (a failure is shown).
-  virtual std::optional<QString> askSavePath() = 0;
+  // The name the user chooses to save under, offered the formats written with the document's
+  // (format) chosen; none when cancelled (a failure is shown).
+  virtual std::optional<SaveName> askSavePath(int16_t format) = 0;
 
   // ---- What the window shows ----------------------------------------------------------------------
   virtual void setTitle(const QString& caption) = 0;

@@ -1,8 +1,7 @@
 #include "workspace/document/document_writer.h"
 
-#include "controls/imaging/format_codes.h"
+#include "controls/imaging/formats/format_codes.h"
 #include "runtime/errors.h"
-#include "runtime/replacing_file.h"
 #include "workspace/document/layer_engine.h"
 #include "workspace/document/page_store.h"
 
@@ -10,19 +9,11 @@ namespace ws {
 
 namespace {
 
-// The picture of one page as it goes into the file: with its layer for TIFF, burned in otherwise.
-// page: 1-based for the message; 0 when the document is one picture.
-img::Bitmap pageToWrite(const PageStore& store, int index, bool burnIn, int page, LayerEngine& engine) {
-  img::Bitmap picture = store.picture(index);
-  const QByteArray& layer = store.layer(index);
-  picture.annotation.clear();
-  if (layer.isEmpty()) return picture;
-  if (!burnIn) {
-    picture.annotation.assign(layer.begin(), layer.end());
-    return picture;
-  }
+// Draws a page's layer into its picture. page: 1-based for the message; 0 when the document is one
+// picture.
+void burnInto(img::Bitmap& picture, const QByteArray& layer, int page, LayerEngine& engine) {
   const int32_t rc = engine.burnIn(picture, layer);
-  if (rc == 0) return picture;
+  if (rc == 0) return;
   const QString where = page == 0 ? QStringLiteral("The annotations") : QStringLiteral("The annotations of page %1").arg(page);
   rt::Raise(rc, QStringLiteral("nxMain"),
             where + QStringLiteral(" could not be burned into the image (annotation error %1), and files of this format "
@@ -32,24 +23,33 @@ img::Bitmap pageToWrite(const PageStore& store, int index, bool burnIn, int page
 
 }  // namespace
 
-void writeDocumentPages(const PageStore& store, const WriteJob& job, LayerEngine& engine) {
-  const bool burnIn = job.plan.annotations == AnnotationHandling::BurnIn;
-  img::SaveOptions options = job.options;
-  options.format = job.plan.writeFormat;
-  if (job.format != img::kFormatTiff) options.tiffCompression = job.plan.tiffCompression;
-  if (!job.plan.pageByPage) {
-    options.multiPage = false;
-    img::writeFile(job.path, pageToWrite(store, job.pages.front(), burnIn, 0, engine), options);
-    return;
-  }
+int16_t writeDocumentPages(const PageStore& store, const SaveDecision& save, LayerEngine& engine) {
+  const bool tiff = img::isTiffFormat(save.format);
+  img::FileWriter out(save.path, save.options);
+  int16_t firstCode = save.format;
   // Each page is read, burned in and written before the next is read: a long document is never
   // held in memory whole.
-  rt::ReplacingFile out(job.path);
-  options.multiPage = true;
-  int written = 0;
-  for (int index : job.pages) img::writeFile(out.tempPath(), pageToWrite(store, index, burnIn, ++written, engine), options);
-  img::forgetTiffFile(job.path);
+  for (int i = 0; i < save.pages; ++i) {
+    img::Decoded page = store.read(i);
+    img::Bitmap& picture = page.bitmap;
+    picture.annotation.clear();
+    const QByteArray& layer = store.layer(i);
+    if (!layer.isEmpty()) {
+      if (save.burnIn) burnInto(picture, layer, save.pages == 1 ? 0 : i + 1, engine);
+      else picture.annotation.assign(layer.begin(), layer.end());
+    }
+    img::SaveOptions options = save.options;
+    if (tiff) {
+      // A page read from a TIFF keeps its compression unless one was chosen, or it cannot hold the
+      // page as it is now.
+      const int32_t own = img::isTiffFormat(page.format) && !store.hasOwnPicture(i) ? img::codeCompression(page.format) : -1;
+      options.tiffCompression = save.tiff.compressionFor(img::pixelKindOf(picture), own);
+      if (i == 0) firstCode = img::tiffFormatFor(static_cast<img::TiffCompression>(options.tiffCompression));
+    }
+    out.addPage(picture, options);
+  }
   out.commit();
+  return firstCode;
 }
 
 }  // namespace ws

@@ -1,31 +1,19 @@
 #pragma once
-// Writing the open document's pages into its file, from the page store: one page in a one-page
-// format, or the pages one after another into a temporary file beside the target, which replaces
-// the target only once every page is in it. A TIFF page takes its annotation layer along; a page
-// of any other format has its layer burned into a copy of its picture by the engine.
-#include "controls/imaging/codec.h"
-#include "workspace/save_plan.h"
-
-#include <QString>
-#include <vector>
+// Writing the open document's pages into a file, from the page store, as a save decided
+// (save_decision.h): the pages one after another through the format's page writer into a
+// temporary file beside the target, which replaces the target only once every page is in it. A
+// TIFF page takes its annotation layer along and a compression that holds it; a page of any other
+// format has its layer burned into a copy of its picture by the engine.
+#include "workspace/document/save_decision.h"
 
 namespace ws {
 
 class LayerEngine;
 class PageStore;
 
-struct WriteJob {
-  QString path;
-  SavePlan plan;
-  // The format written: plain TIFF takes every page's compression and byte order from the options
-  // chosen for it, a TIFF of one compression (as read) keeps that compression.
-  ImageFormatCode format = 0;
-  img::SaveOptions options;
-  std::vector<int> pages;  // the pages of the store to write, in order
-};
-
-// Raises rt::RuntimeError when a page cannot be read, burned in or written; the target and the
-// store are then as they were.
-void writeDocumentPages(const PageStore& store, const WriteJob& job, LayerEngine& engine);
+// The code a reader of the new file reports for it (a TIFF's by the compression of its first
+// page). Raises rt::RuntimeError when a page cannot be read, burned in or written; the target and
+// the store are then as they were.
+int16_t writeDocumentPages(const PageStore& store, const SaveDecision& save, LayerEngine& engine);
 
 }  // namespace ws

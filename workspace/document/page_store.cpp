@@ -92,11 +92,14 @@ void PageStore::readAllFrom(const QString& path, bool dropLayers, bool newPictur
   ++sources_;
 }
 
-img::Bitmap PageStore::picture(int index) const {
+img::Bitmap PageStore::picture(int index) const { return read(index).bitmap; }
+
+img::Decoded PageStore::read(int index) const {
   const DocumentPage& p = page(index);
-  if (p.picture) return p.picture->load();
-  if (p.file.isEmpty()) return img::Bitmap();
-  return img::readFilePage(p.file, p.filePage).bitmap;
+  img::Decoded d;
+  if (p.picture) d.bitmap = p.picture->load();
+  else if (!p.file.isEmpty()) d = img::readFilePage(p.file, p.filePage);
+  return d;
 }
 
 void PageStore::setPicture(int index, img::Bitmap picture) {

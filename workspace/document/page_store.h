@@ -4,6 +4,7 @@
 // with its annotation layer, its caption and whether it is selected. Page edits (append, insert,
 // delete, move) rearrange them; the strip and the page view show them, the writer saves them.
 #include "controls/imaging/bitmap.h"
+#include "controls/imaging/codec.h"
 #include "workspace/page_strip.h"
 
 #include <QByteArray>
@@ -74,6 +75,8 @@ class PageStore {
   // ---- One page -----------------------------------------------------------------------------------
   // The page's picture: its own, or read from its file (raises rt::RuntimeError when it cannot be).
   img::Bitmap picture(int index) const;
+  // The same with the code its file reports for the page (0 for a picture of its own).
+  img::Decoded read(int index) const;
   bool hasOwnPicture(int index) const { return page(index).picture != nullptr; }
   void setPicture(int index, img::Bitmap picture);
   const QByteArray& layer(int index) const { return page(index).layer; }

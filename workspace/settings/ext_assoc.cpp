@@ -1,6 +1,6 @@
 #include "workspace/settings/ext_assoc.h"
 
-#include "controls/imaging/format_table.h"
+#include "controls/imaging/formats/format_entry.h"
 #include "platform/registry/registry.h"
 
 #include <QDir>

@@ -3,10 +3,9 @@
 #include "controls/imaging/imaging_control.h"
 #include "runtime/message_boxes.h"
 #include "runtime/errors.h"
-#include "runtime/fso.h"
 #include "workspace/mod_vars.h"
 #include "workspace/document/document_session.h"
-#include "workspace/save_plan.h"
+#include "workspace/document/save_decision.h"
 #include "workspace/settings/dialog_parts.h"
 
 #include <QCheckBox>
@@ -27,14 +26,6 @@ using svSettings::Frame;
 namespace {
 
 QString gRole;
-
-QString lines(std::initializer_list<const char*> parts) {
-  QStringList l;
-  for (const char* p : parts) l << QString::fromLatin1(p);
-  return l.join(QLatin1Char('\r'));
-}
-
-int ask(const QString& text) { return rt::Confirm(text, rt::vbYesNo); }
 
 QComboBox* dropDown(QWidget* parent, const char* name) {
   auto* c = new QComboBox(parent);
@@ -235,40 +226,22 @@ void frmImgSvSettingsForm::fnCheckSettings() { cmdConvert->setEnabled(svSettings
 
 void frmImgSvSettingsForm::cmdConvert_Click() {
   ws::DocumentSession& doc = ws::document();
-  ws::DocumentState& state = doc.state();
   const svSettings::Choices c = choices();
-  const QString oldPath = state.path;
-  const QString newPath =
-      convertMode_ && chkExt->isChecked()
-          ? svSettings::withExtension(oldPath, svSettings::fnFormatExt(QString::number(c.code)))
-          : oldPath;
+  // The options chosen belong to this document only; the others it has stay.
+  img::SaveOptions options = doc.state().saveOptions;
+  svSettings::applyOptions(c, options);
+  const bool compressionChosen = svSettings::frameFor(c.code) == Frame::TIF && c.compression >= 0;
   if (!convertMode_) {
-    // The save that asked for the format follows; it asks about pages a one-page format cannot
-    // hold when it writes.
-    svSettings::applyOptions(c, state.saveOptions);
-    state.format = c.code;
+    // The save that asked for the format follows and asks what it needs to.
+    doc.chooseFormat(c.code, options, compressionChosen);
     Unload();
     return;
   }
-  if (ask(lines({"This operation will save the file to disk.", "Do you want to continue?"})) == rt::vbNo) return;
-  // Another file under the new name is not replaced without the user's word.
-  if (newPath != oldPath && rt::fso::FileExists(newPath) &&
-      ask(lines({"A file already exists with the selected path and name!", "Overwrite?"})) == rt::vbNo)
-    return;
-  // Pages a one-page format cannot hold leave the document only once the new file is written.
-  const bool firstPageOnly = doc.pageCount() >= 2 && !svSettings::keepsAllPages(c.code);
-  if (firstPageOnly && ask(ws::fnDropPagesQuestion()) == rt::vbNo) return;
-  svSettings::applyOptions(c, state.saveOptions);
-  const bool saved = doc.writeAs(newPath, c.code, firstPageOnly);
-  if (saved && state.path != oldPath && chkExt->isChecked() && rt::fso::FileExists(state.path)) {
-    // The old file goes only once the new one is complete.
-    try {
-      rt::fso::DeleteFile(oldPath, false);
-    } catch (const rt::RuntimeError& e) {
-      rt::ShowError(QStringLiteral("The document was saved as ") + state.path + QStringLiteral(", but ") + oldPath +
-                    QStringLiteral(" could not be deleted.") + QLatin1Char('\r') + e.Description());
-    }
-  }
+  const QString oldPath = doc.state().path;
+  const QString newPath =
+      chkExt->isChecked() ? ws::withExtension(oldPath, svSettings::fnFormatExt(QString::number(c.code))) : oldPath;
+  // A No to any of the conversion's questions keeps the dialog open with the choices made.
+  if (!doc.convert(newPath, c.code, options, compressionChosen)) return;
   Unload();
 }
 

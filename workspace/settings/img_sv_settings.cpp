@@ -1,50 +1,36 @@
 #include "workspace/settings/img_sv_settings.h"
 
 #include "controls/imaging/codec.h"
-#include "workspace/mod_vars.h"
+#include "controls/imaging/formats/format_entry.h"
 
 namespace svSettings {
 
 namespace {
 
-// The dialog's list, one row per format it writes: the item, its parameter frame and the extension
-// a conversion gives the file. What a format is (whether it keeps pages) is the format table's.
-struct Item {
-  FormatItem item;
-  const char* ext;
+// The parameter frame of each format that has options; the list itself is the formats written.
+struct FrameOf {
+  int16_t code;
+  Frame frame;
 };
-constexpr Item kItems[] = {
-    {{"1  TGA - Truevision Targa", img::kFormatTga, Frame::None}, "tga"},
-    {{"2  PCX - Zsoft", img::kFormatPcx, Frame::None}, "pcx"},
-    {{"4  TIF - Tagged Image File Format (Uncompressed)", img::kFormatTiff, Frame::TIF}, "tif"},
-    {{"5  BMP, DIB - OS/2 or Windows Bitmap", img::kFormatBmp, Frame::None}, "bmp"},
-    {{"6  WPG - WordPerfect Bitmap", img::kFormatWpg, Frame::None}, "wpg"},
-    {{"8  JPG, JIF Compliant JPEG", img::kFormatJpeg, Frame::JPG}, "jpg"},
-    {{"10 PNG - Portable Network Graphics", img::kFormatPng, Frame::PNG}, "png"},
-    {{"21 PPM - Portable Pixmap", img::kFormatPpm, Frame::PPM}, "ppm"},
-    {{"22 PGM - Portable Graymap", img::kFormatPgm, Frame::PGM}, "pgm"},
-    {{"23 PBM - Portable Bitmap", img::kFormatPbm, Frame::PBM}, "pbm"},
-    {{"24 DCX - Zsoft Multiple Page", img::kFormatDcx, Frame::None}, "dcx"},
-    {{"25 EPIC - Orvanta Enhanced PIC", img::kFormatEpic, Frame::None}, "pic"},
-    {{"32 MOD:CA", img::kFormatModca, Frame::None}, "mod"},
-    {{"33 CALS", img::kFormatCals, Frame::None}, "cal"},
-};
+constexpr FrameOf kFrames[] = {{img::kFormatTiff, Frame::TIF}, {img::kFormatJpeg, Frame::JPG}, {img::kFormatPng, Frame::PNG},
+                               {img::kFormatPpm, Frame::PPM},  {img::kFormatPgm, Frame::PGM},  {img::kFormatPbm, Frame::PBM}};
 
-const Item* findItem(int code) {
-  for (const Item& i : kItems)
-    if (i.item.code == code) return &i;
-  return nullptr;
+// The entry of a format the dialog offers.
+const img::FormatEntry* offered(int code) {
+  const img::FormatEntry* e = img::formatEntry(code);
+  return e && e->written() && e->convertItem && e->code() == code ? e : nullptr;
 }
-
-// A format that a one-page document is not written in (DCX: one page is PCX).
-bool forSeveralPagesOnly(int16_t code) { return modVars::fnGetSaveFormat(code, 1) != code; }
 
 }  // namespace
 
 std::vector<FormatItem> formatItems(int pageCount) {
   std::vector<FormatItem> out;
-  for (const Item& i : kItems)
-    if (pageCount > 1 || !forSeveralPagesOnly(i.item.code)) out.push_back(i.item);
+  for (const img::FormatEntry* e : img::writtenFormats()) {
+    if (!e->convertItem) continue;
+    // A format that a one-page document is not written in (DCX: one page is PCX).
+    if (pageCount <= 1 && img::saveFormatFor(e->code(), 1) != e->code()) continue;
+    out.push_back({e->convertItem, e->code(), frameFor(e->code())});
+  }
   return out;
 }
 
@@ -55,18 +41,21 @@ int itemNumber(const QString& itemText) {
 }
 
 QString fnFormatExt(const QString& codeText) {
-  for (const Item& i : kItems)
-    if (codeText == QString::number(i.item.code)) return QString::fromLatin1(i.ext);
-  return QString();
+  bool ok = false;
+  const int code = codeText.toInt(&ok);
+  // The code's own text only ("4", not "04").
+  const img::FormatEntry* e = ok && QString::number(code) == codeText ? offered(code) : nullptr;
+  return e ? e->extension() : QString();
 }
 
 Frame frameFor(int16_t code) {
-  const Item* i = findItem(code);
-  return i ? i->item.frame : Frame::None;
+  for (const FrameOf& f : kFrames)
+    if (f.code == code) return f.frame;
+  return Frame::None;
 }
 
 // A multi-page format that several pages are written in as it is: TIFF and DCX, not PCX.
-bool keepsAllPages(int16_t code) { return modVars::fnIsMultiPageFormat(code) && modVars::fnGetSaveFormat(code, 2) == code; }
+bool keepsAllPages(int16_t code) { return img::isMultiPageCode(code) && img::saveFormatFor(code, 2) == code; }
 
 QStringList booleanItems() { return {QStringLiteral("TRUE"), QStringLiteral("FALSE")}; }
 QStringList subSamplingItems() {
@@ -82,7 +71,7 @@ QStringList compressionItems() {
 }
 
 bool fnCheckSettings(const Choices& c) {
-  if (!findItem(c.code)) return false;
+  if (!offered(c.code)) return false;
   switch (frameFor(c.code)) {
     case Frame::TIF: return c.byteOrder >= 0 && c.compression >= 0;
     case Frame::JPG: return c.grayScale >= 0 && c.progressive >= 0 && c.subSampling >= 0;
@@ -96,7 +85,7 @@ bool fnCheckSettings(const Choices& c) {
 }
 
 void applyOptions(const Choices& c, img::SaveOptions& o) {
-  if (!findItem(c.code)) return;
+  if (!offered(c.code)) return;
   switch (frameFor(c.code)) {
     case Frame::TIF:
       if (c.byteOrder >= 0) o.tiffByteOrder = c.byteOrder;
@@ -128,14 +117,6 @@ void applyOptions(const Choices& c, img::SaveOptions& o) {
       break;
     case Frame::None: break;
   }
-}
-
-QString withExtension(const QString& path, const QString& ext) {
-  // Only the file-name part carries an extension: a dot in a folder name is not one.
-  const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-  const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
-  if (dot <= slash) return path + QLatin1Char('.') + ext;
-  return path.left(dot + 1) + ext;
 }
 
 }  // namespace svSettings

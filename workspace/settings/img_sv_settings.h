@@ -1,7 +1,7 @@
 #pragma once
-// Rules of the convert and file-format dialog that need no window: the format items and their
-// codes, extensions and parameter frames, the items of the option lists, the enabling rule, the
-// save options a choice writes, and the path a conversion writes to.
+// Rules of the convert and file-format dialog that need no window: the format items (the formats
+// written) with their codes, extensions and parameter frames, the items of the option lists, the
+// enabling rule and the save options a choice writes.
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -58,7 +58,5 @@ bool fnCheckSettings(const Choices& c);
 // Writes the chosen format's options into the options the document is saved with; lists without a
 // choice and other formats' options are left as they are.
 void applyOptions(const Choices& c, img::SaveOptions& o);
-// The path with the extension of the file-name part replaced by ext (added when the name has none).
-QString withExtension(const QString& path, const QString& ext);
 
 }  // namespace svSettings

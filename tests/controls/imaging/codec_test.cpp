@@ -314,7 +314,7 @@ INSTANTIATE_TEST_SUITE_P(
         RoundCase{"pngi", kFormatPng, 24, 24, 0, [](SaveOptions& o) { o.pngInterlace = true; }},
         RoundCase{"pngi1", kFormatPng, 1, 1, 0, [](SaveOptions& o) { o.pngInterlace = true; }},
         RoundCase{"jpg", kFormatJpeg, 24, 24, 24, nullptr},
-        RoundCase{"jpgbest", kFormatJpeg, 24, 24, 6, [](SaveOptions& o) { o.jpegLuminance = o.jpegChrominance = 255; o.jpegSubSampling = 0; }},
+        RoundCase{"jpgbest", kFormatJpeg, 24, 24, 6, [](SaveOptions& o) { o.jpegLuminance = o.jpegChrominance = 0; o.jpegSubSampling = 0; }},
         RoundCase{"jpgprog", kFormatJpeg, 24, 24, 24, [](SaveOptions& o) { o.jpegProgressive = true; }}));
 
 TEST(Tga, RunLengthRoundTrip) {
@@ -374,20 +374,20 @@ TEST(Jpeg, OptionsShowInTheFile) {
   o.jpegGrayscale = true;
   EXPECT_EQ(decodeJpeg(encodeJpeg(b, o), &fmt).bitsPerPixel(), 8);
   EXPECT_EQ(fmt, kFormatJpeg);
-  // Lower quality, smaller file; chrominance quality counts on its own.
+  // A stronger compression, a smaller file; the chrominance strength counts on its own.
   o = as(kFormatJpeg);
-  o.jpegLuminance = 250;
-  o.jpegChrominance = 250;
-  const std::size_t high = encodeJpeg(b, o).size();
-  o.jpegChrominance = 10;
-  const std::size_t lowChroma = encodeJpeg(b, o).size();
   o.jpegLuminance = 10;
-  const std::size_t low = encodeJpeg(b, o).size();
-  EXPECT_LT(lowChroma, high);
-  EXPECT_LT(low, lowChroma);
+  o.jpegChrominance = 10;
+  const std::size_t fine = encodeJpeg(b, o).size();
+  o.jpegChrominance = 250;
+  const std::size_t coarseChroma = encodeJpeg(b, o).size();
+  o.jpegLuminance = 250;
+  const std::size_t coarse = encodeJpeg(b, o).size();
+  EXPECT_LT(coarseChroma, fine);
+  EXPECT_LT(coarse, coarseChroma);
   // No subsampling keeps fine colour better than 2x2.
   o = as(kFormatJpeg);
-  o.jpegLuminance = o.jpegChrominance = 255;
+  o.jpegLuminance = o.jpegChrominance = 0;
   Bitmap stripes(16, 16, 24);
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 16; ++x) stripes.setIndex(x, y, (x & 1) ? qRgb(255, 0, 0) : qRgb(0, 0, 255));

@@ -1,7 +1,7 @@
-// The format table: one row per code, the open dialog's filter built from it, and the names the
-// control's messages use.
+// The formats' entries: every code in one of them, the file dialogs' filters built from them, and
+// the names the control's messages use.
 #include "controls/imaging/codec.h"
-#include "controls/imaging/format_table.h"
+#include "controls/imaging/formats/format_entry.h"
 #include "runtime/errors.h"
 #include "tests/controls/imaging/fixtures.h"
 
@@ -11,26 +11,30 @@
 
 namespace {
 
-TEST(FormatTable, EveryCodeHasItsRowAndUnknownCodesTheUnknownRow) {
-  const auto& rows = img::formatTable();
-  ASSERT_EQ(rows.size(), 36u);
-  for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].code, static_cast<int16_t>(i));
-  for (int code : {-1, 36, 999, 3, 29}) {
-    EXPECT_STREQ(img::formatInfo(code).description, "Unknown Format") << code;
-    EXPECT_FALSE(img::formatInfo(code).multiPage) << code;
-    EXPECT_EQ(img::formatInfo(code).saveAs, 0) << code;
+TEST(FormatTable, EveryCodeBelongsToOneEntryAndUnknownCodesToNone) {
+  for (int code : {-1, 0, 3, 29, 36, 999}) {
+    EXPECT_EQ(img::formatEntry(code), nullptr) << code;
+    EXPECT_EQ(img::formatDescription(code), QStringLiteral("Unknown Format")) << code;
+    EXPECT_EQ(img::saveFormatFor(code, 1), 0) << code;
   }
-  // A format that can only be read is saved as TIFF; a TIFF kind is multi-page and saved as TIFF.
-  for (const img::FormatInfo& f : rows) {
-    if (f.readOnly) {
-      EXPECT_EQ(f.saveAs, img::kFormatTiff) << f.code;
+  int known = 0;
+  for (const img::FormatEntry* e : img::formatEntries()) {
+    for (const img::CodeRow& r : e->codes) {
+      ++known;
+      EXPECT_EQ(img::formatEntry(r.code), e) << r.code;
+      // A format that can only be read is saved as TIFF; a TIFF kind is multi-page, saved as TIFF,
+      // and its compression gives its code back.
+      if (e->readOnly) EXPECT_EQ(img::saveFormatFor(r.code, 1), img::kFormatTiff) << r.code;
+      if (img::isTiffFormat(r.code)) {
+        EXPECT_TRUE(img::isMultiPageCode(r.code)) << r.code;
+        EXPECT_EQ(img::tiffFormatFor(img::codeCompression(r.code)), r.code) << r.code;
+      }
     }
-    if (img::isTiffFormat(f.code)) {
-      EXPECT_TRUE(f.multiPage) << f.code;
-      EXPECT_EQ(f.saveAs, img::kFormatTiff) << f.code;
-      EXPECT_EQ(img::tiffFormatFor(f.tiffCompression), f.code) << f.code;
-    }
+    // What a format writes, it reads; a format written may hold several pages only through a
+    // writer that takes them.
+    if (e->written()) EXPECT_TRUE(e->readable()) << e->name;
   }
+  EXPECT_EQ(known, 33);
 }
 
 // The files offered wherever the program offers files are those of the formats it reads, by every
@@ -39,9 +43,10 @@ TEST(FormatTable, EveryCodeHasItsRowAndUnknownCodesTheUnknownRow) {
 TEST(FormatTable, TheOfferedFilesAreThoseOfTheFormatsItReads) {
   const QString filter = img::openDialogFilter();
   ASSERT_TRUE(filter.startsWith(QStringLiteral("Image Files|")));
-  ASSERT_TRUE(filter.endsWith(QStringLiteral("|All Files (*.*)|*.*")));
+  // Every file, with an extension or not.
+  ASSERT_TRUE(filter.endsWith(QStringLiteral("|All Files|*")));
   const QStringList openPatterns = filter.section(QLatin1Char('|'), 1, 1).split(QLatin1Char(';'));
-  EXPECT_EQ(openPatterns, img::browsePatterns().split(QLatin1Char(';')));
+  const QStringList browse = img::browsePatterns().split(QLatin1Char(';'));
   struct Case {
     const char* name;
     bool offered;
@@ -50,10 +55,13 @@ TEST(FormatTable, TheOfferedFilesAreThoseOfTheFormatsItReads) {
                {"x.gif", false},    {"x.wmf", false},   {"x.wpg", false},     {"x.pic", false},     {"x.ljp", false},
                {"x.txt", false},    {"tif", false}};
   for (const Case& c : cases) EXPECT_EQ(QDir::match(openPatterns, QLatin1String(c.name)), c.offered) << c.name;
-  // That match ignores case; a desktop dialog that compares case finds both spellings listed.
+  // The dialog lists each extension once and matches it in any case; the folder windows, which
+  // compare case, are given both spellings.
+  EXPECT_EQ(openPatterns.size(), img::patternExtensions().size());
   for (const QString& ext : img::patternExtensions()) {
     EXPECT_TRUE(openPatterns.contains(QStringLiteral("*.") + ext.toLower())) << ext.toStdString();
-    EXPECT_TRUE(openPatterns.contains(QStringLiteral("*.") + ext)) << ext.toStdString();
+    EXPECT_TRUE(browse.contains(QStringLiteral("*.") + ext.toLower())) << ext.toStdString();
+    EXPECT_TRUE(browse.contains(QStringLiteral("*.") + ext)) << ext.toStdString();
   }
   // The image search goes by the same list.
   EXPECT_TRUE(img::patternExtensions().contains(QStringLiteral("TIFF")));
@@ -65,22 +73,17 @@ TEST(FormatTable, TheOfferedFilesAreThoseOfTheFormatsItReads) {
 TEST(FormatTable, EveryOfferedExtensionOfAWrittenFormatReadsBack) {
   testsupport::TempDir dir;
   const img::Bitmap picture = imgtest::pattern(12, 8, 24);
-  for (const img::FormatInfo& f : img::formatTable()) {
-    if (!f.readable || f.readOnly || f.saveAs != f.code) continue;
-    for (const QString& ext : img::formatExtensions(f.code)) {
+  for (const img::FormatEntry* f : img::writtenFormats()) {
+    for (const QString& ext : f->extensionList()) {
       SCOPED_TRACE(ext.toStdString());
       const QString path = dir.file(QStringLiteral("picture.") + ext.toUpper());
       img::SaveOptions o;
-      o.format = f.code;
-      try {
-        img::writeFile(path, picture, o);
-      } catch (const rt::RuntimeError& e) {
-        ASSERT_EQ(e.Number(), img::kErrUnsupported) << "only a format it does not write is passed over";
-        break;
-      }
+      o.format = f->code();
+      img::writeFile(path, picture, o);
       const img::Decoded d = img::readFilePage(path, 1);
       EXPECT_EQ(d.bitmap.width(), 12);
-      EXPECT_EQ(img::formatInfo(d.format).name, std::string_view(f.name));
+      EXPECT_EQ(img::formatEntry(d.format), f);
+      EXPECT_EQ(img::writtenFormatByExtension(ext), f);
     }
   }
 }

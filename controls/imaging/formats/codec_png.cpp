@@ -2,6 +2,8 @@
 // colour pictures written, with or without interlace.
 #include "controls/imaging/codec.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <cmath>
 #include <csetjmp>
@@ -42,6 +44,7 @@ struct DecodeJob {
   PngError err;
   int failure = 0;  // 1 libpng, 2 impossible size, 3 too large for memory
   png_uint_32 width = 0, height = 0;
+  bool transparency = false, deep = false;  // what the picture as read lets go
 };
 
 void runDecode(DecodeJob& job) {
@@ -65,6 +68,8 @@ void runDecode(DecodeJob& job) {
   int depth = 0, colorType = 0, interlace = 0;
   png_get_IHDR(p, info, &w, &h, &depth, &colorType, &interlace, nullptr, nullptr);
   const bool trns = png_get_valid(p, info, PNG_INFO_tRNS) != 0;
+  job.transparency = trns || (colorType & PNG_COLOR_MASK_ALPHA) != 0;
+  job.deep = depth == 16;
   // Kind of output: 0 palette kept, 1 bilevel grey, 2 grey 8-bit, 3 colour.
   int kind = 3;
   if (colorType == PNG_COLOR_TYPE_PALETTE && !trns) kind = 0;
@@ -217,13 +222,19 @@ bool identityGray(const Bitmap& b) {
 
 }  // namespace
 
-Bitmap decodePng(std::span<const uint8_t> data) {
+Bitmap decodePng(std::span<const uint8_t> data, QString* lost) {
   DecodeJob job;
   job.src.d = data;
   runDecode(job);
   if (job.failure == 1) failDamaged(QStringLiteral("PNG"), QStringLiteral("its picture cannot be decoded"), QString::fromLatin1(job.err.message));
   if (job.failure == 2) failDamaged(QStringLiteral("PNG"), QStringLiteral("invalid picture size"));
   if (job.failure == 3) pictureTooLarge(job.width, job.height);
+  if (lost) {
+    QStringList l;
+    if (job.transparency) l << QStringLiteral("transparency");
+    if (job.deep) l << QStringLiteral("16-bit samples");
+    *lost = l.join(QStringLiteral(", "));
+  }
   return std::move(job.out);
 }
 

@@ -2,16 +2,21 @@
 // stream is sized from the width with 64-bit arithmetic, and every run is clamped to it.
 #include "controls/imaging/byte_io.h"
 #include "controls/imaging/codec.h"
+#include "controls/imaging/formats/format_entry.h"
+#include "runtime/replacing_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <unistd.h>
 
 namespace img {
 
 namespace {
 
 constexpr uint32_t kDcxMagic = 0x3ADE68B1;
-constexpr int kDcxMaxPages = 1023;
+// The page table of a written file has room for every page a DCX may hold, and its end mark.
+constexpr uint32_t kDcxHeaderBytes = 4 + 4 * (kDcxMaxPages + 1);
 
 const QRgb kEga[16] = {0xFF000000, 0xFF0000AA, 0xFF00AA00, 0xFF00AAAA, 0xFFAA0000, 0xFFAA00AA, 0xFFAA5500, 0xFFAAAAAA,
                        0xFF555555, 0xFF5555FF, 0xFF55FF55, 0xFF55FFFF, 0xFFFF5555, 0xFFFF55FF, 0xFFFFFF55, 0xFFFFFFFF};
@@ -152,6 +157,16 @@ std::vector<uint8_t> encodePcx(const Bitmap& src) {
   // three planes.
   Bitmap b = src;
   int planes = 1, bitsPerPlane = 8;
+  if (b.bitsPerPixel() == 1 && !b.isGray()) {
+    // A 1-bit file is black and white: two colours of any other kind go as an 8-bit page with them.
+    b = Bitmap(src.width(), src.height(), 8);
+    b.palette() = src.palette();
+    b.palette().resize(256, qRgb(0, 0, 0));
+    for (int32_t y = 0; y < src.height(); ++y)
+      for (int32_t x = 0; x < src.width(); ++x) b.row(y)[x] = static_cast<uint8_t>(src.index(x, y));
+    b.resolutionX = src.resolutionX;
+    b.resolutionY = src.resolutionY;
+  }
   if (b.bitsPerPixel() == 1) {
     bitsPerPlane = 1;
     const QRgb c0 = b.palette().size() > 0 ? b.palette()[0] : qRgb(0, 0, 0);
@@ -272,5 +287,51 @@ std::vector<uint8_t> encodeDcx(const std::vector<std::vector<uint8_t>>& pcxPages
   for (const auto& p : pcxPages) w.bytes(p.data(), p.size());
   return out;
 }
+
+namespace {
+
+// The header with room for a full page table first, the pages as they come, the table at the end:
+// no page is held back or read again.
+class DcxPageWriter final : public PageWriter {
+ public:
+  DcxPageWriter(int fd, QString path) : fd_(fd), path_(std::move(path)) {
+    std::vector<uint8_t> header(kDcxHeaderBytes, 0);
+    writeAllTo(fd_, header, path_);
+    at_ = kDcxHeaderBytes;
+  }
+  void addPage(const Bitmap& page, const SaveOptions&) override {
+    if (offsets_.size() >= static_cast<std::size_t>(kDcxMaxPages))
+      fail(kErrWrite, QStringLiteral("DCX files hold at most %1 pages: %2 cannot take more").arg(kDcxMaxPages).arg(path_));
+    const std::vector<uint8_t> bytes = encodePcx(page);
+    if (at_ + bytes.size() > 0xFFFFFFFFu) fail(kErrWrite, QStringLiteral("DCX: %1 would pass 4 GB, more than a DCX file can hold").arg(path_));
+    writeAllTo(fd_, bytes, path_);
+    offsets_.push_back(static_cast<uint32_t>(at_));
+    at_ += bytes.size();
+  }
+  void finish() override {
+    std::vector<uint8_t> table;
+    ByteWriter w(table, true);
+    w.u32(kDcxMagic);
+    for (uint32_t o : offsets_) w.u32(o);
+    w.u32(0);
+    std::size_t done = 0;
+    while (done < table.size()) {
+      const ssize_t n = ::pwrite(fd_, table.data() + done, table.size() - done, static_cast<off_t>(done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) rt::raiseWriting(path_, n < 0 ? errno : ENOSPC);
+      done += static_cast<std::size_t>(n);
+    }
+  }
+
+ private:
+  int fd_;
+  QString path_;
+  uint64_t at_ = 0;
+  std::vector<uint32_t> offsets_;
+};
+
+}  // namespace
+
+std::unique_ptr<PageWriter> dcxWriter(int fd, const QString& path, const SaveOptions&) { return std::make_unique<DcxPageWriter>(fd, path); }
 
 }  // namespace img

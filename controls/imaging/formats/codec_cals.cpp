@@ -6,7 +6,9 @@
 #include "controls/imaging/pixel_ops.h"
 #include "runtime/errors.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -168,6 +170,29 @@ Bitmap decodeCals(std::span<const uint8_t> data) {
   if (body.empty()) damagedFile("CALS", "no picture data after the header");
   Bitmap b = decodeFaxG4(body, size->first, size->second, false, dpi, "CALS");
   return quarterTurns ? rotate90(b, quarterTurns) : b;
+}
+
+std::vector<uint8_t> encodeCals(const Bitmap& b) {
+  if (b.isNull()) fail(kErrNoImage, QStringLiteral("No picture to save"));
+  // The usual page: lines left to right, from the top down, at the picture's resolution.
+  const int dpi = b.resolutionX >= 1 && b.resolutionX <= 9999
+                      ? static_cast<int>(b.resolutionUnit == kUnitCentimeter ? b.resolutionX * 2.54 + 0.5 : b.resolutionX + 0.5)
+                      : 200;
+  char size[40], density[24];
+  std::snprintf(size, sizeof size, "rpelcnt: %06d,%06d", b.width(), b.height());
+  std::snprintf(density, sizeof density, "rdensty: %04d", std::min(dpi, 9999));
+  const std::string records[] = {"srcdocid: NONE", "dstdocid: NONE", "txtfilid: NONE", "figid: NONE",
+                                 "srcgph: NONE",   "docls: NONE",    "rtype: 1",       "rorient: 000,270",
+                                 size,             density,          "notes: NONE"};
+  std::vector<uint8_t> out(kCalsHeader, ' ');
+  std::size_t at = 0;
+  for (const std::string& r : records) {
+    std::copy(r.begin(), r.end(), out.begin() + static_cast<std::ptrdiff_t>(at));
+    at += kCalsRecord;
+  }
+  const std::vector<uint8_t> codes = encodeFaxG4(b);
+  out.insert(out.end(), codes.begin(), codes.end());
+  return out;
 }
 
 bool looksLikeCals(std::span<const uint8_t> head) {

@@ -1,10 +1,12 @@
 // TIFF through libtiff: multi-page reading and writing, every compression of the format codes,
 // byte order, 1-bit fax pages kept 1-bit, and the annotation layer in a private tag.
 #include "controls/imaging/codec.h"
+#include "controls/imaging/formats/format_entry.h"
 #include "platform/text/native_path.h"
 #include "runtime/replacing_file.h"
 
 #include <QFileInfo>
+#include <QStringList>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -498,7 +500,7 @@ bool readReducedBilevel(TIFF* t, int maxSide, Bitmap& out) {
 }
 
 // The page the handle is on (page numbers it in messages).
-Bitmap readCurrentPage(TIFF* t, int32_t page, int16_t* formatOut) {
+Bitmap readCurrentPage(TIFF* t, int32_t page, int16_t* formatOut, QString* lost = nullptr) {
   uint32_t w = 0, h = 0;
   uint16_t bps = 1, spp = 1, photometric = PHOTOMETRIC_MINISWHITE, planar = PLANARCONFIG_CONTIG, comp = COMPRESSION_NONE;
   if (!TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h))
@@ -509,6 +511,16 @@ Bitmap readCurrentPage(TIFF* t, int32_t page, int16_t* formatOut) {
   TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &comp);
   if (!TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric)) photometric = spp >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISWHITE;
   if (formatOut) *formatOut = codeForCompression(t, comp);
+  if (lost) {
+    uint16_t extra = 0;
+    uint16_t* extraKinds = nullptr;
+    TIFFGetField(t, TIFFTAG_EXTRASAMPLES, &extra, &extraKinds);
+    QStringList l;
+    if (extra > 0) l << QStringLiteral("transparency");
+    if (bps > 8) l << QStringLiteral("%1-bit samples").arg(bps);
+    if (photometric == PHOTOMETRIC_SEPARATED) l << QStringLiteral("CMYK colours");
+    *lost = l.join(QStringLiteral(", "));
+  }
 
   Bitmap b;
   bool done = false;
@@ -557,7 +569,7 @@ Bitmap readCurrentPage(TIFF* t, int32_t page, int16_t* formatOut) {
 
 Bitmap readPage(TIFF* t, int32_t page, int16_t* formatOut) {
   choosePage(t, page);
-  return readCurrentPage(t, page, formatOut);
+  return readCurrentPage(t, page, formatOut, nullptr);
 }
 
 }  // namespace
@@ -742,16 +754,16 @@ void forgetTiffFile(const QString& path) {
 
 int32_t tiffFilePageCount(const QString& path) { return static_cast<int32_t>(openCached(path).offsets.size()); }
 
-TiffDocument readTiffDocument(const QString& path, int fd) {
+OpenedFile readTiffDocument(const QString& path, int fd) {
   CachedTiff& c = openCached(path, fd);
-  TiffDocument d;
+  OpenedFile d;
   d.pages = static_cast<int32_t>(c.offsets.size());
   d.layers = *c.layers;
   d.cutShort = c.cutShort;
   d.first.format = kFormatTiff;
   PageHandle p;
   openPage(c, 1, p);
-  d.first.bitmap = readCurrentPage(p.h.t, 1, &d.first.format);
+  d.first.bitmap = readCurrentPage(p.h.t, 1, &d.first.format, &d.first.lost);
   return d;
 }
 
@@ -838,7 +850,8 @@ bool isIdentityGray(const Bitmap& b, bool inverted) {
   return true;
 }
 
-void writePage(TIFF* t, const Bitmap& src, const SaveOptions& o) {
+// oneStrip: every row in one strip (a fax page handed on as one stream of codes).
+void writePage(TIFF* t, const Bitmap& src, const SaveOptions& o, bool oneStrip = false) {
   const int32_t comp = o.tiffCompression;
   Bitmap b;
   if (isFax(comp)) {
@@ -900,9 +913,7 @@ void writePage(TIFF* t, const Bitmap& src, const SaveOptions& o) {
   if (comp == kTiffG3 || comp == kTiffG3_2D)
     TIFFSetField(t, TIFFTAG_GROUP3OPTIONS, comp == kTiffG3_2D ? GROUP3OPT_2DENCODING : 0);
   if (comp == kTiffJpeg) {
-    int q = o.jpegLuminance;
-    q = std::clamp(q * 100 / 255, 1, 100);
-    TIFFSetField(t, TIFFTAG_JPEGQUALITY, q);
+    TIFFSetField(t, TIFFTAG_JPEGQUALITY, jpegQualityFor(o.jpegLuminance));
     if (bpp == 24) TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
   }
   // Continuous tone (8-bit grey, colour) packs far better as differences between neighbours;
@@ -921,8 +932,9 @@ void writePage(TIFF* t, const Bitmap& src, const SaveOptions& o) {
   }
   if (!src.annotation.empty())
     TIFFSetField(t, static_cast<ttag_t>(kAnnotationTag), static_cast<uint32_t>(src.annotation.size()), src.annotation.data());
-  const uint32_t rps = comp == kTiffJpeg ? std::max<uint32_t>(16, TIFFDefaultStripSize(t, 0) / 16 * 16)
-                                         : TIFFDefaultStripSize(t, 0);
+  const uint32_t rps = oneStrip ? static_cast<uint32_t>(b.height())
+                       : comp == kTiffJpeg ? std::max<uint32_t>(16, TIFFDefaultStripSize(t, 0) / 16 * 16)
+                                           : TIFFDefaultStripSize(t, 0);
   TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rps);
   const std::size_t lineBytes = bpp == 24 ? static_cast<std::size_t>(b.width()) * 3
                                           : static_cast<std::size_t>((static_cast<int64_t>(b.width()) * bpp + 7) / 8);
@@ -964,6 +976,114 @@ void writeTiffFile(const QString& path, const Bitmap& b, const SaveOptions& o, b
     throw;
   }
   TIFFClose(t);
+}
+
+namespace {
+
+// Every page a directory of its own, added to one open file: no page is read back or walked past.
+class TiffPageWriter final : public PageWriter {
+ public:
+  TiffPageWriter(int fd, const QString& path, const SaveOptions& o) : path_(path) {
+    setupLibtiff();
+    tLastTiffError.clear();
+    std::string mode = "w";
+    mode += o.tiffByteOrder == 1 ? "b" : "l";
+    if (o.bigTiff) mode += "8";
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    errno = 0;
+    t_ = own < 0 ? nullptr : TIFFFdOpen(own, plat::nativePath(path).constData(), mode.c_str());
+    if (!t_) {
+      if (own >= 0) ::close(own);
+      tiffWriteFailed(path, QStringLiteral("the file cannot be made"));
+    }
+  }
+  ~TiffPageWriter() override {
+    if (t_) TIFFClose(t_);
+  }
+  void addPage(const Bitmap& page, const SaveOptions& o) override {
+    if (page.isNull()) fail(kErrNoImage, QStringLiteral("No picture to save"));
+    tLastTiffError.clear();
+    errno = 0;
+    writePage(t_, page, o);
+  }
+  void finish() override {
+    errno = 0;
+    if (!TIFFFlush(t_)) tiffWriteFailed(path_, QStringLiteral("the file cannot be completed"));
+    TIFFClose(t_);
+    t_ = nullptr;
+  }
+
+ private:
+  QString path_;
+  TIFF* t_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<PageWriter> tiffWriter(int fd, const QString& path, const SaveOptions& o) {
+  return std::make_unique<TiffPageWriter>(fd, path, o);
+}
+
+namespace {
+
+// A TIFF written into memory.
+struct MemOut {
+  std::vector<uint8_t> d;
+  uint64_t pos = 0;
+};
+tmsize_t outRead(thandle_t h, void* buf, tmsize_t n) {
+  auto* m = static_cast<MemOut*>(h);
+  if (n <= 0 || m->pos >= m->d.size()) return 0;
+  const uint64_t k = std::min<uint64_t>(static_cast<uint64_t>(n), m->d.size() - m->pos);
+  std::memcpy(buf, m->d.data() + m->pos, static_cast<std::size_t>(k));
+  m->pos += k;
+  return static_cast<tmsize_t>(k);
+}
+tmsize_t outWrite(thandle_t h, void* buf, tmsize_t n) {
+  auto* m = static_cast<MemOut*>(h);
+  if (n < 0) return -1;
+  if (m->pos + static_cast<uint64_t>(n) > m->d.size()) m->d.resize(static_cast<std::size_t>(m->pos + static_cast<uint64_t>(n)));
+  std::memcpy(m->d.data() + m->pos, buf, static_cast<std::size_t>(n));
+  m->pos += static_cast<uint64_t>(n);
+  return n;
+}
+toff_t outSeek(thandle_t h, toff_t off, int whence) {
+  auto* m = static_cast<MemOut*>(h);
+  if (whence == SEEK_CUR) off += m->pos;
+  else if (whence == SEEK_END) off += m->d.size();
+  m->pos = off;
+  return off;
+}
+toff_t outSize(thandle_t h) { return static_cast<MemOut*>(h)->d.size(); }
+
+}  // namespace
+
+std::vector<uint8_t> encodeFaxG4(const Bitmap& page) {
+  setupLibtiff();
+  tLastTiffError.clear();
+  MemOut out;
+  TIFF* t = TIFFClientOpen("memory", "wl", &out, outRead, outWrite, outSeek, memClose, outSize, noMap, memUnmap);
+  if (!t) fail(kErrWrite, QStringLiteral("Group 4 data cannot be made"));
+  SaveOptions o;
+  o.tiffCompression = kTiffG4;
+  Bitmap plain = page;
+  plain.annotation.clear();
+  plain.resolutionX = plain.resolutionY = 0;
+  try {
+    writePage(t, plain, o, true);
+  } catch (...) {
+    TIFFClose(t);
+    throw;
+  }
+  TIFFClose(t);
+  TiffHandle h;
+  openMemory(h, out.d);
+  uint64_t* counts = nullptr;
+  if (!TIFFGetField(h.t, TIFFTAG_STRIPBYTECOUNTS, &counts) || !counts) fail(kErrWrite, QStringLiteral("Group 4 data cannot be made"));
+  std::vector<uint8_t> codes(static_cast<std::size_t>(counts[0]));
+  if (TIFFReadRawStrip(h.t, 0, codes.data(), static_cast<tmsize_t>(codes.size())) != static_cast<tmsize_t>(codes.size()))
+    fail(kErrWrite, QStringLiteral("Group 4 data cannot be made"));
+  return codes;
 }
 
 }  // namespace img

@@ -180,8 +180,8 @@ void runEncode(EncodeJob& job) {
   c.in_color_space = grayIn ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_set_defaults(&c);
   if (job.o.jpegGrayscale || grayIn) jpeg_set_colorspace(&c, JCS_GRAYSCALE);
-  // Quality 0-255 as the options give it, higher is better.
-  auto scale = [](int v) { return jpeg_quality_scaling(std::clamp(1 + v * 99 / 255, 1, 100)); };
+  // Strengths 0-255 as the options give them: 0 loses least.
+  auto scale = [](int strength) { return jpeg_quality_scaling(jpegQualityFor(strength)); };
   jpeg_add_quant_table(&c, 0, kLuminance, scale(job.o.jpegLuminance), TRUE);
   jpeg_add_quant_table(&c, 1, kChrominance, scale(job.o.jpegChrominance), TRUE);
   if (c.num_components == 3) {
@@ -222,9 +222,53 @@ void runEncode(EncodeJob& job) {
   jpeg_destroy_compress(&c);
 }
 
+// The scaling of the standard luminance table that the file's first table shows, as a quality.
+struct QualityJob {
+  std::span<const uint8_t> data;
+  int quality = 0;
+};
+
+void runQuality(QualityJob& job) {
+  jpeg_decompress_struct c;
+  ErrorMgr err;
+  c.err = installErrors(err);
+  if (setjmp(err.jump)) {
+    jpeg_destroy_decompress(&c);
+    return;
+  }
+  jpeg_create_decompress(&c);
+  jpeg_mem_src(&c, job.data.data(), static_cast<unsigned long>(job.data.size()));
+  jpeg_read_header(&c, TRUE);
+  if (const JQUANT_TBL* t = c.quant_tbl_ptrs[0]) {
+    uint64_t sum = 0, standard = 0;
+    for (int i = 0; i < 64; ++i) {
+      sum += t->quantval[i];
+      standard += kLuminance[i];
+    }
+    // The inverse of the library's quality scaling: 100 per cent at quality 50.
+    const double percent = static_cast<double>(sum) * 100.0 / static_cast<double>(standard);
+    const double q = percent <= 100 ? (200 - percent) / 2 : 5000 / percent;
+    job.quality = std::clamp(static_cast<int>(q + 0.5), 1, 100);
+  }
+  jpeg_destroy_decompress(&c);
+}
+
 }  // namespace
 
-Bitmap decodeJpeg(std::span<const uint8_t> data, int16_t* formatOut) { return decodeJpegReduced(data, 0, formatOut); }
+Bitmap decodeJpeg(std::span<const uint8_t> data, int16_t* formatOut, QString* lost) {
+  int16_t format = kFormatJpeg;
+  Bitmap b = decodeJpegReduced(data, 0, &format);
+  if (formatOut) *formatOut = format;
+  if (lost && format == kFormatJpegCmyk) *lost = QStringLiteral("CMYK colours");
+  return b;
+}
+
+int jpegFileQuality(std::span<const uint8_t> data) {
+  QualityJob job;
+  job.data = data;
+  runQuality(job);
+  return job.quality;
+}
 
 Bitmap decodeJpegReduced(std::span<const uint8_t> data, int maxSide, int16_t* formatOut, int32_t* fullW, int32_t* fullH) {
   DecodeJob job;

@@ -1,0 +1,69 @@
+// What the entries share: the kind of a page's pixels, and the writer of a format of one page.
+#include "controls/imaging/formats/format_entry.h"
+
+#include "runtime/replacing_file.h"
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace img {
+
+PixelKind pixelKindOf(const Bitmap& b) {
+  if (b.bitsPerPixel() > 8) return PixelKind::Colour;
+  if (!b.isGray()) return PixelKind::Palette;
+  if (b.bitsPerPixel() != 1) return PixelKind::Grey;
+  // Two entries: black and white in either order is a page of ink on paper, any other two greys
+  // are greys.
+  const std::vector<QRgb>& p = b.palette();
+  const bool blackWhite = p.size() >= 2 && ((qGray(p[0]) == 0 && qGray(p[1]) == 255) || (qGray(p[0]) == 255 && qGray(p[1]) == 0));
+  return blackWhite ? PixelKind::Bilevel : PixelKind::Grey;
+}
+
+QString lostWords(PixelKind k) {
+  switch (k) {
+    case PixelKind::Bilevel: return QString();
+    case PixelKind::Grey: return QStringLiteral("its shades of grey");
+    case PixelKind::Palette:
+    case PixelKind::Colour: return QStringLiteral("its colours");
+  }
+  return QString();
+}
+
+void writeAllTo(int fd, std::span<const uint8_t> bytes, const QString& path) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) rt::raiseWriting(path, n < 0 ? errno : ENOSPC);
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+namespace {
+
+class OnePageWriter final : public PageWriter {
+ public:
+  OnePageWriter(int fd, QString path, Encoder encode, int16_t format) : fd_(fd), path_(std::move(path)), encode_(encode), format_(format) {}
+  void addPage(const Bitmap& page, const SaveOptions& o) override {
+    if (written_)
+      fail(kErrWrite, QStringLiteral("%1 files hold one page: %2 cannot take another").arg(formatName(format_), path_));
+    writeAllTo(fd_, encode_(page, o), path_);
+    written_ = true;
+  }
+  void finish() override {}
+
+ private:
+  int fd_;
+  QString path_;
+  Encoder encode_;
+  int16_t format_;
+  bool written_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<PageWriter> onePageWriter(int fd, const QString& path, Encoder encode, int16_t format) {
+  return std::make_unique<OnePageWriter>(fd, path, encode, format);
+}
+
+}  // namespace img
