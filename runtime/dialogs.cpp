@@ -99,6 +99,10 @@ class QtDialogService : public DialogService {
         dlg.setAcceptMode(r.kind == DialogKind::Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
         dlg.setFileMode(r.kind == DialogKind::Open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
         if (!(r.flags & cdlOFNOverwritePrompt)) dlg.setOption(QFileDialog::DontConfirmOverwrite);
+        // Qt's own dialog on every desktop: it matches a pattern in any case ("*.tif" lists X.TIF),
+        // so each extension is listed once, and choosing another format in a save dialog gives the
+        // typed name that format's extension.
+        dlg.setOption(QFileDialog::DontUseNativeDialog);
         const QStringList filters = qtFilters(r.filter);
         if (!filters.isEmpty()) {
           dlg.setNameFilters(filters);

@@ -3,6 +3,7 @@
 
 #include "annotation/engine_interface.h"
 #include "controls/annotation/window_messages.h"
+#include "controls/imaging/formats/format_entry.h"
 #include "controls/imaging/imaging_control.h"
 #include "platform/graphics/gdi.h"
 #include "platform/graphics/gdi_objects.h"
@@ -631,10 +632,23 @@ int32_t AnnotationControl::BurnLayerInto(const rt::Variant& data, img::Bitmap& p
   intptr_t layer = 0;
   int32_t rc = LoadLayerFromVariant(data, layer);
   if (rc == 0) rc = SelectAll(layer, true);
+  // Ink on a black-and-white page is black unless it is white: drawn into the page's two colours
+  // directly, a light colour (green, yellow) would come out as paper and wipe the black under it.
+  // The marks are drawn in colour, and every pixel they left that is not white goes black.
+  const bool bilevel = picture.bitsPerPixel() == 1 && img::pixelKindOf(picture) == img::PixelKind::Bilevel;
+  img::Bitmap colour;
+  if (bilevel) colour = picture.toColor24();
+  img::Bitmap& target = bilevel ? colour : picture;
   if (rc == 0) {
-    burnTarget_ = &picture;
-    rc = engine_->api->BurnInLayers(engineDepth(static_cast<int16_t>(picture.bitsPerPixel())));
+    burnTarget_ = &target;
+    rc = engine_->api->BurnInLayers(engineDepth(static_cast<int16_t>(target.bitsPerPixel())));
     burnTarget_ = nullptr;
+  }
+  if (rc == 0 && bilevel) {
+    const uint32_t black = qGray(picture.palette()[0]) == 0 ? 0 : 1;
+    for (int32_t y = 0; y < picture.height(); ++y)
+      for (int32_t x = 0; x < picture.width(); ++x)
+        picture.setIndex(x, y, (colour.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF ? 1 - black : black);
   }
   ClearAll();
   return rc;

@@ -7,6 +7,7 @@
 #include "controls/imaging/formats/format_codes.h"
 #include "runtime/dialogs.h"
 #include "runtime/errors.h"
+#include "tests/support/fake_document.h"
 #include "tests/support/pictures.h"
 #include "tests/support/temp_dir.h"
 #include "workspace/document/layer_engine.h"
@@ -17,83 +18,18 @@
 #include "workspace/window_openers.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QStringList>
 #include <deque>
 #include <gtest/gtest.h>
 
 using namespace ws;
+using testsupport::FakeEngine;
+using testsupport::FakeView;
 using testsupport::Page;
 
 namespace {
-
-struct FakeView : DocumentView {
-  QStringList calls;
-  std::deque<int> answers;  // for ask(), in order
-  QStringList questions, errors;
-  std::optional<QString> savePath;
-  QString title;
-  std::vector<CommandState> commands;
-  std::pair<bool, bool> pageButtons{false, false};
-  QString login;
-  // The page view: the page shown and what the user did to it.
-  int shown = -1;
-  img::Bitmap picture;
-  QByteArray layer;
-
-  int ask(const QString& q, int) override {
-    questions << q;
-    if (answers.empty()) ADD_FAILURE() << "unexpected question: " << q.toStdString();
-    const int a = answers.empty() ? rt::vbCancel : answers.front();
-    if (!answers.empty()) answers.pop_front();
-    return a;
-  }
-  void showError(const QString& t) override {
-    errors << t;
-    calls << "showError";
-  }
-  std::optional<SaveName> askSavePath(int16_t) override {
-    if (!savePath) return std::nullopt;
-    return SaveName{*savePath, 0};
-  }
-  void setTitle(const QString& c) override { title = c; }
-  void showLogin(const QString& user) override { login = user; }
-  void showCommands(DocState s, const std::vector<CommandState>& c, bool modes) override {
-    commands = c;
-    if (modes) calls << (s == DocState::NoDocument ? "modes none" : "modes open");
-  }
-  void enablePageButtons(bool p, bool n) override { pageButtons = {p, n}; }
-  void showNewDocument(bool chooseLayout, bool multi) override {
-    calls << (!chooseLayout ? "new document" : multi ? "layout thumbs" : "layout page");
-  }
-  void showPage(int index, img::Bitmap p, const QByteArray& l) override {
-    calls << QStringLiteral("showPage %1").arg(index);
-    shown = index;
-    picture = std::move(p);
-    layer = l;
-  }
-  void showPages() override { calls << "showPages"; }
-  void showNoDocument() override {
-    calls << "showNoDocument";
-    shown = -1;
-    picture = img::Bitmap();
-  }
-  ShownPage shownPage() override {
-    calls << "shownPage";
-    return {picture, layer};
-  }
-  void commitPendingEdit() override { calls << "commitPendingEdit"; }
-};
-
-// Takes in layers that start with "ok", writing them in its own form; burning in paints the
-// picture's first pixel black.
-struct FakeEngine : LayerEngine {
-  QByteArray takeIn(const QByteArray& read) override { return read.startsWith("ok") ? "engine:" + read : QByteArray(); }
-  int32_t burnIn(img::Bitmap& picture, const QByteArray&) override {
-    picture.setIndex(0, 0, 0);
-    return burnFails;
-  }
-  int32_t burnFails = 0;
-};
 
 std::vector<uint8_t> bytes(const char* text) { return std::vector<uint8_t>(text, text + qstrlen(text)); }
 
@@ -765,3 +701,121 @@ TEST_F(DocumentSessionTest, TheLoginPanelShowsTheLoginItDoesNotHoldIt) {
 }
 
 }  // namespace
+
+// ---- What a save keeps -----------------------------------------------------------------------------
+
+// A compression chosen for one document does not follow the user to the next: after a conversion
+// to group 4, a colour page of another document is saved as it was.
+TEST_F(DocumentSessionTest, OptionsChosenForOneDocumentStayWithIt) {
+  const QString fax = dir.file(QStringLiteral("fax.tif"));
+  img::Bitmap page(30, 20, 1);
+  page.palette() = {qRgb(255, 255, 255), qRgb(0, 0, 0)};
+  img::SaveOptions plain;
+  img::writeFile(fax, page, plain);
+  session.open(fax);
+  img::SaveOptions g4;
+  g4.tiffCompression = img::kTiffG4;
+  view.answers = {rt::vbYes};
+  ASSERT_TRUE(session.convert(state.path, img::kFormatTiff, g4, true));
+  EXPECT_EQ(img::readFilePage(state.path, 1).format, img::kFormatTiffG4);
+
+  const QString colour = file(QStringLiteral("colour.tif"), {{30, 20, 0x0080FF}});
+  session.open(colour);
+  view.picture = img::Bitmap(view.picture.height(), view.picture.width(), 24);  // turned a quarter
+  session.markModified();
+  ASSERT_TRUE(session.save());
+  const img::Decoded back = img::readFilePage(colour, 1);
+  EXPECT_EQ(back.format, img::kFormatTiff);
+  EXPECT_EQ(back.bitmap.bitsPerPixel(), 24);
+  EXPECT_EQ(back.bitmap.width(), 20);
+}
+
+// JPEG: the sliders the convert dialog starts with write a fine picture, and a JPEG saved again
+// keeps the quality it was written with; an unchanged one is not written again at all.
+TEST_F(DocumentSessionTest, JpegKeepsItsQualityAndAnUnchangedOneIsNotRewritten) {
+  const QString png = file(QStringLiteral("p.png"), {{40, 30, 0x3366CC}}, img::kFormatPng);
+  session.open(png);
+  view.answers = {rt::vbYes};
+  ASSERT_TRUE(session.convert(dir.file(QStringLiteral("p.jpg")), img::kFormatJpeg, img::SaveOptions(), false));
+  auto quality = [](const QString& path) {
+    const QByteArray b = testsupport::fileBytes(path);
+    return img::jpegFileQuality({reinterpret_cast<const uint8_t*>(b.constData()), static_cast<std::size_t>(b.size())});
+  };
+  EXPECT_GE(quality(state.path), 93);
+
+  const QString q70 = dir.file(QStringLiteral("q70.jpg"));
+  img::SaveOptions o;
+  o.format = img::kFormatJpeg;
+  o.jpegLuminance = o.jpegChrominance = img::jpegStrengthFor(70);
+  img::writeFile(q70, img::Bitmap(40, 30, 24), o);
+  session.open(q70);
+  const QByteArray before = testsupport::fileBytes(q70);
+  ASSERT_TRUE(session.save());
+  EXPECT_EQ(testsupport::fileBytes(q70), before);
+  session.markModified();
+  ASSERT_TRUE(session.save());
+  EXPECT_NEAR(quality(q70), 70, 2);
+}
+
+// What the file held beyond what the program keeps (here transparency) is lost only by writing
+// over it, and only when the user agrees.
+TEST_F(DocumentSessionTest, WritingOverAFileWithTransparencyAsksFirst) {
+  const QString path = dir.file(QStringLiteral("alpha.png"));
+  QImage clear(20, 10, QImage::Format_ARGB32);
+  clear.fill(qRgba(200, 0, 0, 90));
+  ASSERT_TRUE(clear.save(path));
+  const QByteArray before = testsupport::fileBytes(path);
+  session.open(path);
+  session.markModified();
+  view.answers = {rt::vbNo};
+  EXPECT_FALSE(session.save());
+  ASSERT_EQ(view.questions.size(), 1);
+  EXPECT_TRUE(view.questions[0].startsWith(QStringLiteral("alpha.png holds transparency")));
+  EXPECT_EQ(testsupport::fileBytes(path), before);
+  EXPECT_TRUE(state.docModified);
+  view.answers = {rt::vbYes};
+  EXPECT_TRUE(session.save());
+  EXPECT_NE(testsupport::fileBytes(path), before);
+  // The file now holds what the document holds: the next save asks nothing.
+  session.markModified();
+  EXPECT_TRUE(session.save());
+}
+
+// A document opened through a symbolic link is saved into the file the link leads to; the link
+// stays a link.
+TEST_F(DocumentSessionTest, SavingThroughALinkWritesTheFileItLeadsTo) {
+  const QString real = file(QStringLiteral("real.tif"), {{30, 20, 0xFFFFFF}});
+  const QString link = dir.file(QStringLiteral("link.tif"));
+  ASSERT_TRUE(QFile::link(real, link));
+  session.open(link);
+  view.picture.setIndex(0, 0, qRgb(0, 0, 0));
+  session.markModified();
+  ASSERT_TRUE(session.save());
+  EXPECT_TRUE(QFileInfo(link).isSymLink());
+  EXPECT_EQ(img::readFilePage(real, 1).bitmap.pixel(0, 0), qRgb(0, 0, 0));
+}
+
+// Converting to a format of one page keeps the original, which still holds the pages dropped.
+TEST_F(DocumentSessionTest, AConversionThatDropsPagesKeepsTheOriginal) {
+  const QString path = openDocument(3);
+  view.answers = {rt::vbYes, rt::vbYes};
+  ASSERT_TRUE(session.convert(ws::withExtension(path, QStringLiteral("png")), img::kFormatPng, state.saveOptions, false));
+  EXPECT_EQ(session.pageCount(), 1);
+  EXPECT_EQ(testsupport::readImage(path).size(), 3u);
+}
+
+// A change not yet saved is asked about when the document closes, however it came: an undo after
+// a save (only the page is marked) or a picture pasted and still floating over the page.
+TEST_F(DocumentSessionTest, EveryChangeSinceTheLastSaveIsAskedAboutOnClose) {
+  openDocument(1);
+  state.pageModified = true;
+  view.answers = {rt::vbCancel};
+  EXPECT_FALSE(session.close(false));
+  EXPECT_EQ(view.questions, QStringList{"Image has been modified! Save changes?"});
+  // The floating paste goes into the page before the question.
+  state.pageModified = false;
+  view.calls.clear();
+  view.questions.clear();
+  EXPECT_TRUE(session.close(false));
+  EXPECT_TRUE(view.calls.contains("commitPendingEdit"));
+}

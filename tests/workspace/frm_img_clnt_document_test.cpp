@@ -352,6 +352,29 @@ TEST_F(MainWindowTest, MultiPageDocumentSavesInPlaceAndUnderAnotherName) {
   EXPECT_FALSE(ws::mnuFileSaveAs_Click(*w));
 }
 
+// The save dialog lists each format written; a name typed without an extension takes the one of the
+// format chosen in the list, and is written in it.
+TEST_F(MainWindowTest, TheFormatChosenInTheSaveDialogIsWritten) {
+  frmImgClntForm* w = window();
+  w->fnOpenImgFile(file(QStringLiteral("doc.tif"), {kThreePages[0]}, 4));
+  const QStringList filters = img::saveDialogFilter().split(QLatin1Char('|'));
+  const int png = static_cast<int>(filters.indexOf(QStringLiteral("PNG image"))) / 2 + 1;
+  ASSERT_GT(png, 0);
+  EXPECT_EQ(filters[2 * (png - 1) + 1], QStringLiteral("*.png"));
+  dialogs.answerDialog(rt::DialogKind::Save, [&](rt::DialogRequest& r) {
+    r.fileName = dir.file(QStringLiteral("picture"));
+    r.filterIndex = png;
+    return true;
+  });
+  ASSERT_TRUE(ws::mnuFileSaveAs_Click(*w));
+  const QString written = dir.file(QStringLiteral("picture.png"));
+  EXPECT_EQ(doc().path, written);
+  EXPECT_EQ(img::readFilePage(written, 1).format, img::kFormatPng);
+  // The open dialog's list: the images, then every file (those without an extension too).
+  EXPECT_TRUE(w->cdgMain.Filter.startsWith(QStringLiteral("Image Files|")));
+  EXPECT_TRUE(w->cdgMain.Filter.endsWith(QStringLiteral("|All Files|*")));
+}
+
 TEST_F(MainWindowTest, PcxAndDcxSavesOfferTheExtensionThatFitsThePageCount) {
   struct Case {
     const char* name;

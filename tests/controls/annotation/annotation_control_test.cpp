@@ -2,6 +2,7 @@
 #include "annotation/ann_codes.h"
 #include "controls/annotation/annotation_control.h"
 #include "controls/imaging/imaging_control.h"
+#include "controls/imaging/pixel_ops.h"
 #include "platform/graphics/gdi.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/keys.h"
@@ -260,6 +261,59 @@ TEST_F(AnnotationControlTest, BurnedInAnnotationsStayInTheSavedPicture) {
     reader.setSourceFile(path);
     ASSERT_TRUE(reader.hasImage()) << name;
     EXPECT_EQ(nonWhitePixels(pictureOf(&reader)), drawn) << name;
+  }
+}
+
+// Ink burned into a black-and-white page is black, whatever its colour, unless it is white: a light
+// colour drawn into the page's two colours came out as paper and wiped the black under it.
+TEST_F(AnnotationControlTest, InkBurnedIntoABlackAndWhitePageIsBlackUnlessItIsWhite) {
+  struct Case {
+    const char* what;
+    uint32_t ink;    // 0x00BBGGRR
+    bool paperBlack;  // the page under the rectangle
+    QRgb expected;   // the rectangle's edge
+  } cases[] = {
+      {"green on white", 0x0000FF00, false, qRgb(0, 0, 0)},
+      {"yellow on black", 0x0000FFFF, true, qRgb(0, 0, 0)},
+      {"white on black", 0x00FFFFFF, true, qRgb(255, 255, 255)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    nx->ClearAll();
+    ASSERT_EQ(nx->SetToolAttribute(TOOL_RECTANGLE, PROP_PEN_COLOR, static_cast<int32_t>(c.ink)), 0);
+    ASSERT_EQ(nx->SetToolAttribute(TOOL_RECTANGLE, PROP_PEN_WIDTH, 4), 0);
+    intptr_t layer = 0;
+    img::ImagingControl* ix = ShownWithOneRectangle(&layer);
+    rt::Variant data;
+    int32_t bytes = 0;
+    ASSERT_EQ(nx->SaveLayerToVariant(data, layer, bytes), 0);
+    // A fax page the size of the view's picture, white-is-zero as faxes are.
+    img::Bitmap page(ix->ImageWidth(), ix->ImageHeight(), 1);
+    page.palette() = {qRgb(255, 255, 255), qRgb(0, 0, 0)};
+    for (int32_t y = 0; y < page.height(); ++y)
+      for (int32_t x = 0; x < page.width(); ++x) page.setIndex(x, y, c.paperBlack ? 1 : 0);
+    const img::Bitmap before = page;
+    ASSERT_EQ(nx->BurnLayerInto(data, page), 0);
+    EXPECT_EQ(page.bitsPerPixel(), 1);
+    // Where the same layer burned into a grey colour page leaves its ink, the fax page has it too,
+    // in black or white.
+    const QRgb grey = qRgb(128, 128, 128);
+    img::Bitmap drawn = img::blankBitmap(page.width(), page.height(), 24, grey);
+    ASSERT_EQ(nx->BurnLayerInto(data, drawn), 0);
+    int edge = 0, changed = 0;
+    for (int32_t y = 0; y < page.height(); ++y)
+      for (int32_t x = 0; x < page.width(); ++x) {
+        if (page.pixel(x, y) != before.pixel(x, y)) ++changed;
+        if (drawn.pixel(x, y) == grey) continue;
+        ++edge;
+        // Softened edges are blends of ink and page; the ink itself is the test.
+        if (drawn.pixel(x, y) != qRgb(c.ink & 0xFF, (c.ink >> 8) & 0xFF, (c.ink >> 16) & 0xFF)) continue;
+        EXPECT_EQ(page.pixel(x, y), c.expected) << x << "," << y;
+      }
+    EXPECT_GT(edge, 100);
+    // Nothing but the ink changed.
+    EXPECT_LE(changed, edge);
+    nx->ClearAll();
   }
 }
 

@@ -2,6 +2,7 @@
 #include "controls/imaging/pixel_ops.h"
 #include "runtime/errors.h"
 #include "tests/controls/imaging/fixtures.h"
+#include "tests/support/foreign_files.h"
 #include "tests/support/temp_dir.h"
 
 #include <QBuffer>
@@ -397,34 +398,8 @@ TEST(Jpeg, OptionsShowInTheFile) {
   EXPECT_FALSE(samePixels(stripes, decodeJpeg(encodeJpeg(stripes, o)), 40));
 }
 
-namespace {
-// An icon entry: the packed DIB with its height doubled, then the mask rows bottom-up.
-std::vector<uint8_t> iconEntry(const Bitmap& b, int transparentColumn) {
-  std::vector<uint8_t> dib = toPackedDib(b);
-  const uint32_t h2 = static_cast<uint32_t>(b.height() * 2);
-  for (int i = 0; i < 4; ++i) dib[8 + static_cast<std::size_t>(i)] = static_cast<uint8_t>(h2 >> (8 * i));
-  for (int y = 0; y < b.height(); ++y) {
-    uint8_t row[4] = {0, 0, 0, 0};
-    if (transparentColumn >= 0) row[transparentColumn / 8] = static_cast<uint8_t>(0x80 >> (transparentColumn % 8));
-    dib.insert(dib.end(), row, row + 4);
-  }
-  return dib;
-}
-std::vector<uint8_t> iconFile(const std::vector<std::pair<Bitmap, std::vector<uint8_t>>>& entries) {
-  std::vector<uint8_t> f = {0, 0, 1, 0, static_cast<uint8_t>(entries.size()), 0};
-  uint32_t at = static_cast<uint32_t>(6 + 16 * entries.size());
-  for (const auto& [b, data] : entries) {
-    const uint8_t e[16] = {static_cast<uint8_t>(b.width()), static_cast<uint8_t>(b.height()), 0, 0, 1, 0,
-                           static_cast<uint8_t>(b.bitsPerPixel()), 0,
-                           static_cast<uint8_t>(data.size()), static_cast<uint8_t>(data.size() >> 8), 0, 0,
-                           static_cast<uint8_t>(at), static_cast<uint8_t>(at >> 8), 0, 0};
-    f.insert(f.end(), e, e + 16);
-    at += static_cast<uint32_t>(data.size());
-  }
-  for (const auto& e : entries) f.insert(f.end(), e.second.begin(), e.second.end());
-  return f;
-}
-}  // namespace
+using testsupport::iconEntry;
+using testsupport::iconFile;
 
 TEST(Ico, LargestPictureWithMaskOverWhite) {
   const Bitmap small = blankBitmap(2, 2, 24, qRgb(0, 255, 0));

@@ -3,6 +3,7 @@
 #include "controls/imaging/codec.h"
 #include "runtime/errors.h"
 #include "tests/controls/imaging/fixtures.h"
+#include "tests/support/foreign_files.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -11,30 +12,11 @@ using namespace img;
 using imgtest::pattern;
 using imgtest::samePixels;
 using imgtest::savedBytes;
+using testsupport::epsFile;
+using testsupport::kPostScript;
+using testsupport::put32;
 
 namespace {
-
-const std::string kPostScript = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 31 17\nshowpage\n";
-
-void put32(std::vector<uint8_t>& v, std::size_t at, uint32_t x) {
-  for (int i = 0; i < 4; ++i) v[at + static_cast<std::size_t>(i)] = static_cast<uint8_t>(x >> (8 * i));
-}
-
-// A binary EPS: header, PostScript, then the preview when there is one (offset and length 0 if not).
-std::vector<uint8_t> epsFile(const std::vector<uint8_t>& tiff) {
-  std::vector<uint8_t> v = {0xC5, 0xD0, 0xD3, 0xC6};
-  v.resize(30, 0);
-  put32(v, 4, 30);
-  put32(v, 8, static_cast<uint32_t>(kPostScript.size()));
-  v.insert(v.end(), kPostScript.begin(), kPostScript.end());
-  if (!tiff.empty()) {
-    put32(v, 20, static_cast<uint32_t>(v.size()));
-    put32(v, 24, static_cast<uint32_t>(tiff.size()));
-    v.insert(v.end(), tiff.begin(), tiff.end());
-  }
-  v[28] = v[29] = 0xFF;  // no checksum
-  return v;
-}
 
 QString errorOf(std::span<const uint8_t> data, int* number = nullptr) {
   try {

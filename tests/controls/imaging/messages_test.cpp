@@ -57,6 +57,8 @@ TEST(OpenMessages, SayWhyAFileCannotBeOpened) {
   ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.tif")));
   writeBytes(dir.file(QStringLiteral("empty.tif")), QByteArray());
   writeBytes(dir.file(QStringLiteral("empty.bmp")), QByteArray());
+  writeBytes(dir.file(QStringLiteral("notes.tif")), QByteArray("just some words"));
+  writeBytes(dir.file(QStringLiteral("drawing.wmf")), QByteArray("\xD7\xCD\xC6\x9A and the rest", 18));
   const struct {
     QString path;
     QString text;
@@ -65,6 +67,8 @@ TEST(OpenMessages, SayWhyAFileCannotBeOpened) {
       {dir.file(QStringLiteral("none.tif")), QStringLiteral("File not found: %1")},
       {dir.file(QStringLiteral("empty.tif")), QStringLiteral("The file %1 is empty")},
       {dir.file(QStringLiteral("empty.bmp")), QStringLiteral("The file %1 is empty")},
+      {dir.file(QStringLiteral("notes.tif")), QStringLiteral("Unknown or unsupported image file format: %1")},
+      {dir.file(QStringLiteral("drawing.wmf")), QStringLiteral("Reading WMF files is not supported: %1")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path.toStdString());

@@ -3,6 +3,7 @@
 #include "controls/imaging/codec.h"
 #include "runtime/errors.h"
 #include "tests/controls/imaging/fixtures.h"
+#include "tests/support/foreign_files.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -12,36 +13,12 @@ using imgtest::g4Strip;
 using imgtest::pattern;
 using imgtest::samePixels;
 using imgtest::savedBytes;
+using testsupport::document;
+using testsupport::Object;
+using testsupport::pdfFile;
+using testsupport::plain;
 
 namespace {
-
-struct Object {
-  std::string dict;  // "{LEN}" stands for the length of the stream data
-  std::vector<uint8_t> stream;
-  bool isStream = true;
-};
-
-std::vector<uint8_t> pdfFile(const std::vector<Object>& objects, const std::string& trailer = "<< /Root 1 0 R >>") {
-  std::string s = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
-  std::vector<uint8_t> out(s.begin(), s.end());
-  auto text = [&](std::string t) { out.insert(out.end(), t.begin(), t.end()); };
-  int n = 0;
-  for (const Object& o : objects) {
-    std::string dict = o.dict;
-    if (const auto at = dict.find("{LEN}"); at != std::string::npos) dict.replace(at, 5, std::to_string(o.stream.size()));
-    text(std::to_string(++n) + " 0 obj\n" + dict);
-    if (o.isStream) {
-      text("\nstream\r\n");
-      out.insert(out.end(), o.stream.begin(), o.stream.end());
-      text("\nendstream");
-    }
-    text("\nendobj\n");
-  }
-  text("trailer\n" + trailer + "\n%%EOF\n");
-  return out;
-}
-
-Object plain(const std::string& dict) { return {dict, {}, false}; }
 
 Bitmap faxPage() { return pattern(203, 61, 1); }
 
@@ -51,12 +28,6 @@ Object faxImage(const std::string& parms, const std::vector<uint8_t>& g4) {
           g4};
 }
 
-std::vector<Object> document(std::vector<Object> images) {
-  std::vector<Object> all = {plain("<< /Type /Catalog /Pages 2 0 R >>"), plain("<< /Type /Pages /Count 1 /Kids [3 0 R] >>"),
-                             plain("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>")};
-  all.insert(all.end(), images.begin(), images.end());
-  return all;
-}
 
 Bitmap negativeOf(Bitmap b) {
   std::swap(b.palette()[0], b.palette()[1]);
