@@ -73,6 +73,10 @@ int gProgressDelayMs = 1000;
 
 ProgressSteps::ProgressSteps(const QString& text) : text_(text) { clock_.start(); }
 
+ProgressSteps::ProgressSteps(const QString& text, int delayMs) : text_(text), delayMs_(delayMs) { clock_.start(); }
+
+void ProgressSteps::setText(const QString& text) { text_ = text; }
+
 ProgressSteps::~ProgressSteps() {
   if (window_) window_->reset();
 }
@@ -82,7 +86,8 @@ int ProgressSteps::setDelay(int ms) { return std::exchange(gProgressDelayMs, ms)
 bool ProgressSteps::step(int64_t done, int64_t total) {
   if (cancelled_) return false;
   if (!window_) {
-    if (clock_.elapsed() < gProgressDelayMs || !qobject_cast<QApplication*>(QCoreApplication::instance())) return true;
+    if (clock_.elapsed() < (delayMs_ >= 0 ? delayMs_ : gProgressDelayMs) || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+      return true;
     // No parent: the window that started the work may close while it runs.
     window_ = std::make_unique<QProgressDialog>(text_, QStringLiteral("&Cancel"), 0, 1000);
     window_->setWindowTitle(App::Title());
@@ -96,6 +101,7 @@ bool ProgressSteps::step(int64_t done, int64_t total) {
     return true;
   }
   shownAt_ = clock_.elapsed();
+  if (window_->labelText() != text_) window_->setLabelText(text_);
   if (total > 0) window_->setValue(static_cast<int>(std::clamp<int64_t>(done * 1000 / total, 0, 1000)));
   else window_->setRange(0, 0);
   QCoreApplication::processEvents();

@@ -27,11 +27,15 @@ bool RunIdle(const std::function<void()>& work);
 class ProgressSteps {
  public:
   explicit ProgressSteps(const QString& text);
+  // The window shows once the work has run delayMs (-1: the delay set for all, setDelay).
+  ProgressSteps(const QString& text, int delayMs);
   ~ProgressSteps();
   ProgressSteps(const ProgressSteps&) = delete;
   ProgressSteps& operator=(const ProgressSteps&) = delete;
   // The work has come to done of total (0: not known). False once the user has pressed Cancel.
   bool step(int64_t done, int64_t total);
+  // The text the window shows from its next step on (how far the work has come, in words).
+  void setText(const QString& text);
   // How long work runs before the window shows, in milliseconds; gives the one before (tests
   // shorten it).
   static int setDelay(int ms);
@@ -39,6 +43,7 @@ class ProgressSteps {
  private:
   BusyPointer busy_;
   QString text_;
+  int delayMs_ = -1;
   QElapsedTimer clock_;
   qint64 shownAt_ = 0;
   std::unique_ptr<QProgressDialog> window_;

@@ -246,6 +246,10 @@ void FileWriter::addPage(const Bitmap& page, const SaveOptions& options) {
   d_->writer->addPage(page, options);
 }
 
+int32_t FileWriter::addStoredPage(const QString& file, int32_t page, const std::vector<uint8_t>& layer, const SaveOptions& options) {
+  return d_->writer->addStoredPage(file, page, layer, options);
+}
+
 void FileWriter::commit() {
   d_->writer->finish();
   forgetTiffFile(d_->file.target());

@@ -98,6 +98,9 @@ class FileWriter {
   FileWriter& operator=(const FileWriter&) = delete;
   // options: this page's (a TIFF page's compression); the format is the writer's.
   void addPage(const Bitmap& page, const SaveOptions& options);
+  // Page page of file as it is stored there, not decoded, where the format allows (PageWriter::
+  // addStoredPage): the TIFF compression kept, or -1 when the caller is to decode and add it.
+  int32_t addStoredPage(const QString& file, int32_t page, const std::vector<uint8_t>& layer, const SaveOptions& options);
   void commit();
   // The file the pages go into.
   const QString& target() const;

@@ -4,6 +4,7 @@
 #include "controls/imaging/imaging_errors.h"
 #include "controls/imaging/pixel_ops.h"
 #include "platform/text/native_path.h"
+#include "runtime/busy_work.h"
 #include "runtime/dialogs.h"
 #include "runtime/errors.h"
 #include "runtime/fso.h"
@@ -21,6 +22,9 @@
 namespace ws {
 
 namespace {
+
+// A save that has run this long shows its progress.
+constexpr int kSaveProgressDelayMs = 500;
 
 // Shows nothing and answers every question with Cancel, for a session that has no window.
 class NoView final : public DocumentView {
@@ -297,10 +301,17 @@ bool DocumentSession::carryOut(const SaveRequest& request) {
     for (int i = 0; i < d.pages && d.burnIn && !burnsLayers; ++i) burnsLayers = !s_.pages.layer(i).isEmpty();
     int16_t written = 0;
     try {
-      written = writeDocumentPages(s_.pages, d, engine());
+      // A save that takes a while says how far it has come and can be cancelled; the windows paint
+      // between its pages, and the document takes no input meanwhile.
+      const QString name = plat::displayPath(d.path);
+      rt::ProgressSteps progress(QStringLiteral("Saving %1").arg(name), kSaveProgressDelayMs);
+      written = writeDocumentPages(s_.pages, d, engine(), [&](int done, int total) {
+        progress.setText(QStringLiteral("Saving %1: page %2 of %3").arg(name).arg(done).arg(total));
+        return progress.step(done, total);
+      });
     } catch (const rt::RuntimeError& e) {
       // Nothing changed: the document keeps every page, its name, its format and its flags.
-      v->showError(e.Description());
+      if (e.Number() != rt::kErrCancel) v->showError(e.Description());
       return false;
     }
     // The document is now what was written: its pages are read from the new file, page for page,

@@ -980,6 +980,101 @@ void writeTiffFile(const QString& path, const Bitmap& b, const SaveOptions& o, b
 
 namespace {
 
+// The compression of a stored page as the options number it; -1 for one whose data is not copied
+// as it is (JPEG, whose tables belong to its codec, and every other).
+int32_t storedCompression(TIFF* t, uint16_t comp) {
+  switch (comp) {
+    case COMPRESSION_NONE: return kTiffNone;
+    case COMPRESSION_CCITTRLE: return kTiffCcittRle;
+    case COMPRESSION_CCITTFAX3: {
+      uint32_t options = 0;
+      TIFFGetField(t, TIFFTAG_GROUP3OPTIONS, &options);
+      return (options & GROUP3OPT_2DENCODING) ? kTiffG3_2D : kTiffG3;
+    }
+    case COMPRESSION_CCITTFAX4: return kTiffG4;
+    case COMPRESSION_LZW: return kTiffLzw;
+    case COMPRESSION_PACKBITS: return kTiffPackBits;
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE: return kTiffDeflate;
+    default: return -1;
+  }
+}
+
+// Copies one tag of a page whose value is a single number, when the page has it.
+template <class T>
+void copyTag(TIFF* in, TIFF* out, ttag_t tag) {
+  T v{};
+  if (TIFFGetField(in, tag, &v)) TIFFSetField(out, tag, v);
+}
+
+}  // namespace
+
+// A page as it is stored in a TIFF file, copied into another: its tags and its compressed strips
+// as they are, with the layer given in place of its own. Only a page that reads back the same from
+// the copy is copied: strips, not tiles; samples of up to 8 bits of the kinds the program reads;
+// a compression whose data stands alone. Gives the compression copied, or -1 when the page must be
+// decoded and written anew (wanted, when not -1, is the compression the page must have).
+int32_t copyStoredPage(TIFF* out, const QString& target, const QString& file, int32_t page, const std::vector<uint8_t>& layer,
+                       int32_t wanted, std::vector<uint8_t>& buffer) {
+  CachedTiff& c = openCached(file);
+  PageHandle p;
+  openPage(c, page, p);
+  TIFF* in = p.h.t;
+  uint16_t bps = 1, spp = 1, comp = COMPRESSION_NONE, photometric = 0, extra = 0;
+  uint16_t* extraKinds = nullptr;
+  TIFFGetFieldDefaulted(in, TIFFTAG_BITSPERSAMPLE, &bps);
+  TIFFGetFieldDefaulted(in, TIFFTAG_SAMPLESPERPIXEL, &spp);
+  TIFFGetFieldDefaulted(in, TIFFTAG_COMPRESSION, &comp);
+  TIFFGetField(in, TIFFTAG_EXTRASAMPLES, &extra, &extraKinds);
+  const bool known = TIFFGetField(in, TIFFTAG_PHOTOMETRIC, &photometric) &&
+                     (photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK ||
+                      photometric == PHOTOMETRIC_PALETTE || (photometric == PHOTOMETRIC_RGB && spp == 3));
+  const int32_t stored = storedCompression(in, comp);
+  if (stored < 0 || (wanted >= 0 && wanted != stored) || !known || TIFFIsTiled(in) || extra != 0 || bps > 8 ||
+      (spp != 1 && spp != 3))
+    return -1;
+  uint32_t w = 0, h = 0;
+  if (!TIFFGetField(in, TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(in, TIFFTAG_IMAGELENGTH, &h)) return -1;
+  TIFFSetField(out, TIFFTAG_IMAGEWIDTH, w);
+  TIFFSetField(out, TIFFTAG_IMAGELENGTH, h);
+  TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, bps);
+  TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, spp);
+  TIFFSetField(out, TIFFTAG_COMPRESSION, comp);
+  TIFFSetField(out, TIFFTAG_PHOTOMETRIC, photometric);
+  TIFFSetField(out, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+  copyTag<uint16_t>(in, out, TIFFTAG_FILLORDER);
+  copyTag<uint16_t>(in, out, TIFFTAG_ORIENTATION);
+  copyTag<uint16_t>(in, out, TIFFTAG_PLANARCONFIG);
+  copyTag<uint32_t>(in, out, TIFFTAG_ROWSPERSTRIP);
+  copyTag<uint16_t>(in, out, TIFFTAG_PREDICTOR);
+  copyTag<uint32_t>(in, out, TIFFTAG_GROUP3OPTIONS);
+  copyTag<uint32_t>(in, out, TIFFTAG_GROUP4OPTIONS);
+  copyTag<uint16_t>(in, out, TIFFTAG_RESOLUTIONUNIT);
+  float xr = 0, yr = 0;
+  if (TIFFGetField(in, TIFFTAG_XRESOLUTION, &xr) && TIFFGetField(in, TIFFTAG_YRESOLUTION, &yr)) {
+    TIFFSetField(out, TIFFTAG_XRESOLUTION, xr);
+    TIFFSetField(out, TIFFTAG_YRESOLUTION, yr);
+  }
+  uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+  if (photometric == PHOTOMETRIC_PALETTE && TIFFGetField(in, TIFFTAG_COLORMAP, &red, &green, &blue))
+    TIFFSetField(out, TIFFTAG_COLORMAP, red, green, blue);
+  if (!layer.empty()) TIFFSetField(out, static_cast<ttag_t>(kAnnotationTag), static_cast<uint32_t>(layer.size()), layer.data());
+  const tstrile_t strips = TIFFNumberOfStrips(in);
+  for (tstrile_t s = 0; s < strips; ++s) {
+    const uint64_t size = TIFFGetStrileByteCount(in, s);
+    if (size > maxBitmapBytes() * 2 + 4096) tiffDamaged(QStringLiteral("page %1 has a strip larger than any picture").arg(page));
+    buffer.resize(static_cast<std::size_t>(size));
+    if (size > 0 && TIFFReadRawStrip(in, s, buffer.data(), static_cast<tmsize_t>(size)) != static_cast<tmsize_t>(size))
+      tiffDamaged(QStringLiteral("page %1 cannot be read").arg(page));
+    if (TIFFWriteRawStrip(out, s, buffer.data(), static_cast<tmsize_t>(size)) < 0)
+      tiffWriteFailed(target, QStringLiteral("page %1 cannot be written").arg(page));
+  }
+  if (!TIFFWriteDirectory(out)) tiffWriteFailed(target, QStringLiteral("the page cannot be written"));
+  return stored;
+}
+
+namespace {
+
 // Every page a directory of its own, added to one open file: no page is read back or walked past.
 class TiffPageWriter final : public PageWriter {
  public:
@@ -1006,6 +1101,11 @@ class TiffPageWriter final : public PageWriter {
     errno = 0;
     writePage(t_, page, o);
   }
+  int32_t addStoredPage(const QString& file, int32_t page, const std::vector<uint8_t>& layer, const SaveOptions& o) override {
+    tLastTiffError.clear();
+    errno = 0;
+    return copyStoredPage(t_, path_, file, page, layer, o.tiffCompression, strip_);
+  }
   void finish() override {
     errno = 0;
     if (!TIFFFlush(t_)) tiffWriteFailed(path_, QStringLiteral("the file cannot be completed"));
@@ -1016,6 +1116,7 @@ class TiffPageWriter final : public PageWriter {
  private:
   QString path_;
   TIFF* t_ = nullptr;
+  std::vector<uint8_t> strip_;  // a stored page's data on its way, one strip at a time
 };
 
 }  // namespace

@@ -44,6 +44,13 @@ class PageWriter {
   virtual ~PageWriter() = default;
   // Adds a page, with the options resolved for it (a TIFF page's own compression).
   virtual void addPage(const Bitmap& page, const SaveOptions& o) = 0;
+  // Adds page page (from 1) of a file as it is stored there, with this layer, without decoding it,
+  // where the format can: gives the TIFF compression the page keeps, or -1 when the page is to be
+  // decoded and added anew. o.tiffCompression is the compression it must have, -1 for any.
+  virtual int32_t addStoredPage(const QString& file, int32_t page, const std::vector<uint8_t>& layer, const SaveOptions& o) {
+    (void)file, (void)page, (void)layer, (void)o;
+    return -1;
+  }
   // Completes the file: what only the end can write (a page table), then everything flushed.
   virtual void finish() = 0;
 };
