@@ -39,7 +39,7 @@ std::pair<int32_t, int32_t> RowsFirstPreview::rowsInView(img::ImagingControl* ix
 
 QRect RowsFirstPreview::areaInView(img::ImagingControl* ix) {
   const int32_t w = ix->ImageWidth(), h = ix->ImageHeight();
-  if (ix->ViewSizeMode() == 4 || ix->ThumbDisplayMode() == 1) return QRect(0, 0, w, h);  // the whole picture fitted
+  if (ix->ViewSizeMode() == 4) return QRect(0, 0, w, h);  // the whole picture fitted
   const double z = std::max(1e-3, static_cast<double>(ix->ZoomFactor()));
   const auto* view = static_cast<const QWidget*>(ix);
   const auto [top, bottom] = inView(ix->ScrollPosY(), view->height(), z, h);

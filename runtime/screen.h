@@ -42,8 +42,8 @@ class App {
   static QString EXEName();
   // The title the program's windows carry ("   Image Lumivex").
   static QString Title();
-  // The user's working folder of the program, created on first use: working files such as the
-  // retrieved archive document and temporary multi-page saves live here.
+  // The user's working folder of the program, created on first use: the retrieved archive
+  // document and the edited pages that wait in temporary files live here.
   static QString WorkingFolder();
   // Tests redirect the working folder.
   static void setWorkingFolder(const QString& folder);

@@ -296,8 +296,7 @@ void ThumbStrip::startLoader(const QString& path) {
   for (int i = 0; i < store.count(); ++i)
     if (store.page(i).file == path) filePages = std::max(filePages, store.page(i).filePage);
   loader_ = std::make_unique<img::PageThumbLoader>(
-      path, filePages, displaySide(), [this](img::PageThumb& t) { pictureReady(t); }, 0,
-      img::PageThumbLoader::Scope::OnlyAsked);
+      path, filePages, displaySide(), [this](img::PageThumb& t) { pictureReady(t); });
 }
 
 void ThumbStrip::askForPictures() {

@@ -5,6 +5,8 @@
 // Memory: bench_imaging --make-colour-tiff PATH PAGES, then --open-thumbs PATH prints the peak.
 #include "controls/imaging/codec.h"
 #include "controls/imaging/imaging_control.h"
+#include "controls/imaging/page_thumb_loader.h"
+#include "controls/imaging/pixel_ops.h"
 
 #include <QApplication>
 #include <QDir>
@@ -120,18 +122,17 @@ const std::vector<uint8_t>& jpegPhoto() {
   return bytes;
 }
 
-// One thumbnail control per page of the file, as a thumbnail strip opens them.
-std::vector<std::unique_ptr<ImagingControl>> openThumbnails(const QString& path) {
-  ImagingControl probe;
-  const int32_t n = probe.FilePageCount(path);
-  std::vector<std::unique_ptr<ImagingControl>> thumbs;
+// The longer side of a page's picture in the page strip at 96 dpi (97 x 122 pixels).
+constexpr int kThumbSide = 122;
+
+// The page strip's picture of every page of the file, made one by one as one of the strip's
+// workers makes them: the page decoded reduced, then scaled to the strip's size.
+std::vector<QImage> openThumbnails(const QString& path) {
+  const int32_t n = filePageCount(path);
+  std::vector<QImage> thumbs;
   for (int32_t i = 1; i <= n; ++i) {
-    auto t = std::make_unique<ImagingControl>();
-    t->resize(97, 122);
-    t->setThumbDisplayMode(1);
-    t->setPageNumber(i);
-    t->setSourceFile(path);
-    thumbs.push_back(std::move(t));
+    const PageThumb t = makePageThumb(path, i, kThumbSide);
+    thumbs.push_back(makeThumbnail(t.decoded.bitmap, kThumbSide, kThumbSide));
   }
   return thumbs;
 }
@@ -141,7 +142,7 @@ void OpenG4Thumbnails(benchmark::State& state) {
   std::size_t pages = 0;
   for (auto _ : state) {
     const auto thumbs = openThumbnails(path);
-    benchmark::DoNotOptimize(thumbs.back()->ImageWidth());
+    benchmark::DoNotOptimize(thumbs.back().width());
     pages = thumbs.size();
   }
   state.counters["pages"] = static_cast<double>(pages);
@@ -298,8 +299,10 @@ int main(int argc, char** argv) {
     const long after = peakKb();
     const int n = static_cast<int>(thumbs.size());
     int64_t decoded = 0;
-    for (const auto& t : thumbs)
-      decoded += static_cast<int64_t>(t->ImageWidth()) * t->ImageHeight() * t->ImageBitsPerPixel() / 8;
+    for (int32_t page = 1; page <= n; ++page) {
+      const FileInfo info = fileInfo(path, page);
+      decoded += static_cast<int64_t>(info.width) * info.height * info.bitsPerPixel / 8;
+    }
     std::printf("pages %d, decoded size %.1f MiB, peak before %.1f MiB, peak after %.1f MiB, growth %.1f MiB = %.2f %% of decoded\n",
                 n, decoded / 1048576.0, before / 1024.0, after / 1024.0, (after - before) / 1024.0,
                 100.0 * (after - before) * 1024.0 / static_cast<double>(decoded));

@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <numeric>
 #include <string>
 #include <sys/resource.h>
 #include <tiffio.h>
@@ -71,6 +72,9 @@ double loaderSeconds(const QString& path, int pages, int threads) {
   img::PageThumbLoader loader(path, pages, 160, [&](img::PageThumb&) {
     if (++ready == pages) loop.quit();
   }, threads);
+  std::vector<int32_t> all(static_cast<std::size_t>(std::max(0, pages)));
+  std::iota(all.begin(), all.end(), 1);
+  loader.prefer(all);
   if (!loader.finished()) loop.exec();
   return t.nsecsElapsed() / 1e9;
 }

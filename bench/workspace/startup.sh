@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Time from starting the program to its main window shown on screen, with the scanner library's
 # full default configuration (every backend of /etc/sane.d) and with no backend at all; the two
-# should differ by well under 0.1 s since the scanner check no longer holds the window up.
+# should differ by well under 0.1 s, since the scanners are counted on a worker thread while the
+# window shows.
 #   bench/workspace/startup.sh [BUILD_DIR] [RUNS]
 # Runs itself under a virtual X server; needs xvfb-run and xwininfo.
 set -euo pipefail

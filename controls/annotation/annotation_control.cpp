@@ -176,7 +176,7 @@ class AnnotationControl::HostView final : public AnnHostImaging {
       *image = {0, 0, w, h};
       return plat::S_OK;
     }
-    if (ix->ThumbDisplayMode() == 1 || ix->ViewSizeMode() == 4) {
+    if (ix->ViewSizeMode() == 4) {
       // The whole picture scaled into the control and centred: where the control painted it.
       const QRect fitted = ix->FittedPictureRect();
       const int32_t x = fitted.x(), y = fitted.y();

@@ -31,8 +31,7 @@ class AnnotationControl : public QObject {
   Q_OBJECT
 
  public:
-  // Finds an imaging control of the window by name ("ixMain", "ixTemp", "ixTmb(3)"); null when
-  // there is none.
+  // Finds an imaging control of the window by name ("ixMain", "ixTemp"); null when there is none.
   using Resolver = std::function<img::ImagingControl*(const QString& name)>;
 
   explicit AnnotationControl(QWidget* window, Resolver resolver);

@@ -19,8 +19,8 @@ ImagingControl::ImagingControl(QWidget* parent) : QWidget(parent), d(std::make_u
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-// The scroll bars are made when a picture first needs one: a thumbnail never does, and a strip of
-// many thousand thumbnails would otherwise carry two idle scroll bar widgets per page.
+// The scroll bars are made when a picture first needs one: the viewers that show their picture
+// whole (size mode 4) never do, and carry no idle scroll bar widgets.
 QScrollBar* ImagingControl::scrollBar(bool horizontal) {
   QScrollBar*& bar = horizontal ? d->hbar : d->vbar;
   if (bar) return bar;
@@ -41,60 +41,7 @@ ImagingControl::~ImagingControl() = default;
 
 bool ImagingControl::hasImage() const { return d->imgW > 0 && d->imgH > 0; }
 
-namespace {
-constexpr std::size_t kSpillAbove = std::size_t(4) << 20;
-
-QByteArray readSpill(QTemporaryFile& f) {
-  if (!f.seek(0)) fail(kErrNoImage, QStringLiteral("The kept page cannot be read back"));
-  QByteArray bytes = f.readAll();
-  if (bytes.isEmpty()) fail(kErrNoImage, QStringLiteral("The kept page cannot be read back"));
-  return bytes;
-}
-
-std::span<const uint8_t> spanOf(const QByteArray& a) {
-  return {reinterpret_cast<const uint8_t*>(a.constData()), static_cast<std::size_t>(a.size())};
-}
-}  // namespace
-
-void ImagingControl::ensureFullPage() const {
-  if (d->haveFull) return;
-  if (d->spill) {
-    d->bmp = fromPackedDib(spanOf(readSpill(*d->spill)));
-    d->bmp.annotation = d->annotation;
-    d->haveFull = true;
-    return;
-  }
-  if (!d->fileBacked) return;
-  Decoded dec = readFilePage(d->loadedPath, d->loadedPage);
-  d->bmp = std::move(dec.bitmap);
-  d->haveFull = true;
-}
-
-// A thumbnail keeps a large picture in a scratch file; when that cannot be written it simply
-// stays in memory.
-void ImagingControl::spillPicture() {
-  if (d->thumbMode != 1 || !d->haveFull || d->bmp.data().size() < kSpillAbove) return;
-  auto f = std::make_unique<QTemporaryFile>();
-  if (!f->open()) return;
-  // The packed bitmap is written as it is read back, header first and rows bottom-up, straight
-  // from the picture: no second copy of a large page is made in memory to write it.
-  const Bitmap& b = d->bmp;
-  std::vector<uint8_t> header(packedDibHeaderSize(b));
-  writePackedDibHeader(b, header.data());
-  bool written = f->write(reinterpret_cast<const char*>(header.data()), static_cast<qint64>(header.size())) == static_cast<qint64>(header.size());
-  for (int32_t y = b.height() - 1; written && y >= 0; --y)
-    written = f->write(reinterpret_cast<const char*>(b.row(y)), b.stride()) == b.stride();
-  if (!written || !f->flush()) return;
-  d->spill = std::move(f);
-  d->annotation = d->bmp.annotation;
-  d->bmp = Bitmap();
-  d->haveFull = false;
-}
-
-const Bitmap& ImagingControl::bitmap() const {
-  ensureFullPage();
-  return d->bmp;
-}
+const Bitmap& ImagingControl::bitmap() const { return d->bmp; }
 
 // Called after d->bmp changed: facts, caches, view.
 void ImagingControl::afterPictureChanged(bool resetView) {
@@ -104,13 +51,7 @@ void ImagingControl::afterPictureChanged(bool resetView) {
   d->resX = d->bmp.resolutionX;
   d->resY = d->bmp.resolutionY;
   d->unit = d->bmp.resolutionUnit;
-  d->haveFull = !d->bmp.isNull();
   d->dropCaches();
-  d->thumb = QImage();
-  if (d->thumbMode == 1 && d->haveFull) {
-    const int side = displaySide();
-    d->thumb = makeThumbnail(d->bmp, side, side);
-  }
   if (resetView) {
     d->scrollX = d->scrollY = 0;
   }
@@ -119,7 +60,6 @@ void ImagingControl::afterPictureChanged(bool resetView) {
 }
 
 void ImagingControl::pushUndo() {
-  ensureFullPage();
   if (!d->bmp.isNull()) keepForUndo(Bitmap(d->bmp));
 }
 
@@ -143,7 +83,6 @@ void ImagingControl::keepForUndo(Bitmap old) {
 }
 
 bool ImagingControl::keepPartForUndo(const QRect& r) {
-  ensureFullPage();
   const QRect part = r.intersected(QRect(0, 0, d->bmp.width(), d->bmp.height()));
   if (part.isEmpty()) return false;
   d->undo.push_back({crop(d->bmp, part), part.topLeft(), true});
@@ -153,32 +92,25 @@ bool ImagingControl::keepPartForUndo(const QRect& r) {
 
 void ImagingControl::setBitmap(Bitmap b) {
   // The picture being replaced goes to the undo as it is: no copy.
-  ensureFullPage();
   keepForUndo(std::exchange(d->bmp, Bitmap()));
   d->bmp = std::move(b);
-  d->ownPicture();
   afterPictureChanged(false);
 }
 
 void ImagingControl::replaceBitmap(Bitmap b) {
   d->undo.clear();
   d->bmp = std::move(b);
-  d->ownPicture();
   afterPictureChanged(false);
 }
 
 void ImagingControl::showNewPicture(Bitmap b) { takePicture(std::move(b)); }
 
-Bitmap& ImagingControl::editableBitmap() {
-  ensureFullPage();
-  d->ownPicture();
-  return d->bmp;
-}
+Bitmap& ImagingControl::editableBitmap() { return d->bmp; }
 
 void ImagingControl::pictureEdited() { afterPictureChanged(false); }
 
 void ImagingControl::pictureEdited(const QRect& area) {
-  if (d->bmp.width() != d->imgW || d->bmp.height() != d->imgH || d->bmp.bitsPerPixel() != d->bpp || d->thumbMode == 1) {
+  if (d->bmp.width() != d->imgW || d->bmp.height() != d->imgH || d->bmp.bitsPerPixel() != d->bpp) {
     afterPictureChanged(false);
     return;
   }
@@ -211,16 +143,6 @@ void ImagingControl::pictureEdited(const QRect& area) {
 
 plat::HGLOBAL ImagingControl::ImageHandleCopy() const {
   if (!hasImage()) return nullptr;
-  if (!d->haveFull && d->spill) {
-    // The scratch file already holds the packed bitmap.
-    const QByteArray bytes = readSpill(*d->spill);
-    return plat::GlobalFromBytes(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-  }
-  if (!d->haveFull && d->fileBacked) {
-    // A thumbnail decodes its page for the copy and lets it go again.
-    Decoded dec = readFilePage(d->loadedPath, d->loadedPage);
-    return toDibHandle(dec.bitmap);
-  }
   return toDibHandle(d->bmp);
 }
 
@@ -242,10 +164,8 @@ void ImagingControl::setImageHandle(plat::HGLOBAL handle) {
   Bitmap b = fromDibHandle(handle);  // throws for a handle that is not a bitmap, which stays with the caller
   plat::GlobalFree(handle);
   if (d->placement && hasImage()) {
-    ensureFullPage();
     Bitmap placed = scaledForPlacement(b, d->plSX, d->plSY);
     paste(d->bmp, placed, static_cast<int32_t>(std::lround(d->plX)), static_cast<int32_t>(std::lround(d->plY)));
-    d->ownPicture();
     afterPictureChanged(false);
     return;
   }
@@ -259,18 +179,14 @@ void ImagingControl::takePicture(Bitmap b) {
   d->sel = QRect();
   d->rubber = false;
   d->bmp = std::move(b);
-  d->ownPicture();
   d->source.clear();
   d->fileType = 0;
   d->fileSize = 0;
   afterPictureChanged(true);
-  spillPicture();
 }
 
 QImage ImagingControl::Picture() const {
   if (!hasImage()) return QImage();
-  if (!d->haveFull && d->spill) return fromPackedDib(spanOf(readSpill(*d->spill))).toQImage();
-  if (!d->haveFull && d->fileBacked) return readFilePage(d->loadedPath, d->loadedPage).bitmap.toQImage();
   return d->bmp.toQImage();
 }
 
@@ -282,14 +198,9 @@ void ImagingControl::setPicture(const QImage& picture) {
   setImageHandle(toDibHandle(Bitmap::fromQImage(picture)));
 }
 
-std::vector<uint8_t> ImagingControl::AnnotationData() const {
-  return d->haveFull ? d->bmp.annotation : d->annotation;
-}
+std::vector<uint8_t> ImagingControl::AnnotationData() const { return d->bmp.annotation; }
 
-void ImagingControl::setAnnotationData(std::vector<uint8_t> data) {
-  if (d->haveFull) d->bmp.annotation = data;
-  d->annotation = std::move(data);
-}
+void ImagingControl::setAnnotationData(std::vector<uint8_t> data) { d->bmp.annotation = std::move(data); }
 
 // ---- file --------------------------------------------------------------------------------------
 
@@ -308,46 +219,19 @@ void ImagingControl::setSourceFile(const QString& path) {
   d->sel = QRect();
   d->rubber = false;
   d->bmp = Bitmap();
-  d->haveFull = false;
-  d->ownPicture();
-  d->annotation.clear();
   d->source.clear();
   d->fileType = 0;
   d->fileSize = 0;
-  d->loadedPath.clear();
   afterPictureChanged(true);
   if (path.isEmpty()) return;
-  const bool thumb = d->thumbMode == 1;
-  int32_t fullW = 0, fullH = 0;
-  Decoded dec = thumb ? readFilePageForDisplay(path, d->page, displaySide(), fullW, fullH)
-                      : readFilePage(path, d->page);
-  showFilePage(path, d->page, std::move(dec), fullW, fullH);
-}
-
-// The page as read from the file becomes the picture; a thumbnail keeps only its display picture.
-void ImagingControl::showFilePage(const QString& path, int32_t page, Decoded dec, int32_t fullW, int32_t fullH) {
-  const bool thumb = d->thumbMode == 1;
+  Decoded dec = readFilePage(path, d->page);
   d->source = path;
   d->fileType = dec.format;
   d->fileSize = plat::fileSize(path);
-  d->loadedPath = path;
-  d->loadedPage = page;
   d->bmp = std::move(dec.bitmap);
   afterPictureChanged(true);
-  d->fileBacked = true;
-  if (thumb) {
-    // Keep the display picture and the facts; the page is decoded again when needed.
-    d->annotation = d->bmp.annotation;
-    d->bmp = Bitmap();
-    d->haveFull = false;
-    d->imgW = fullW;
-    d->imgH = fullH;
-    updateScrollBars();
-  }
   Q_EMIT PageLoaded();
 }
-
-int ImagingControl::displaySide() const { return std::max({96, width(), height()}); }
 
 int32_t ImagingControl::FilePageCount(const QString& path) const {
   try {
@@ -395,16 +279,13 @@ int16_t ImagingControl::ResolutionUnit() const {
 }
 
 void ImagingControl::setResolutionX(double v) {
-  ensureFullPage();
   d->resX = d->bmp.resolutionX = v;
 }
 void ImagingControl::setResolutionY(double v) {
-  ensureFullPage();
   d->resY = d->bmp.resolutionY = v;
 }
 void ImagingControl::setResolutionUnit(int16_t v) {
   if (v < 0 || v > 3) fail(kErrBadValue, QStringLiteral("Invalid resolution unit %1").arg(v));
-  ensureFullPage();
   d->unit = d->bmp.resolutionUnit = v;
 }
 
@@ -453,13 +334,6 @@ void ImagingControl::SaveFile() {
   if (!hasImage()) fail(kErrNoImage, QStringLiteral("There is no picture to save"));
   SaveOptions o = d->opts;
   o.format = d->saveType;
-  if (!d->haveFull && (d->fileBacked || d->spill)) {
-    // Saving does not keep the full page in a thumbnail.
-    Bitmap full = d->spill ? fromPackedDib(spanOf(readSpill(*d->spill))) : readFilePage(d->loadedPath, d->loadedPage).bitmap;
-    full.annotation = d->annotation;
-    writeFile(d->saveName, full, o);
-    return;
-  }
   writeFile(d->saveName, d->bmp, o);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The imaging control: holds one raster picture, shows it zoomed and scrolled, reads and writes
-// image files and edits pixels. Every picture of the program is one of these (the page view, the
-// hidden scratch view, each thumbnail, the property reader, the magnifier and the tool viewers).
+// image files and edits pixels. The program's single pictures are shown with one of these (the page
+// view, the hidden scratch view, the album previews, the full screen and slide show views, the
+// property reader, the magnifier and the tool viewers).
 // Geometry of the control itself is in twips; event coordinates are twips; image coordinates are
 // image pixels; "view pixels" are screen pixels from the top-left of the control.
 #include "controls/imaging/bitmap.h"
@@ -37,8 +38,6 @@ class ImagingControl : public QWidget {
   // read raises rt::RuntimeError and leaves the control empty.
   QString SourceFile() const;
   void setSourceFile(const QString& path);
-  // The longer side a thumbnail's display picture is made for (at least 96, else the control's size).
-  int displaySide() const;
   // Pages in a file (0 when it cannot be read).
   int32_t FilePageCount(const QString& path) const;
   // Facts of one page of a file without loading it into the control; page is the 0-based page
@@ -148,14 +147,10 @@ class ImagingControl : public QWidget {
   // Pointer position over the view in view pixels (last mouse event).
   int32_t PointerViewX() const;
   int32_t PointerViewY() const;
-  // 1: the control is a thumbnail: the picture is shown whole, scaled to the control, and a page
-  // loaded from a file is kept as a display-sized picture until the full page is needed.
-  int32_t ThumbDisplayMode() const;
-  void setThumbDisplayMode(int32_t mode);
   // 4: the whole picture is shown scaled to the control (keeps proportions); 0 normal.
   int32_t ViewSizeMode() const;
-  // Where a picture shown whole (thumbnail mode, or view size mode 4) lies in the control, in view
-  // pixels, exactly as painted; empty when the control shows no picture that way.
+  // Where a picture shown whole (view size mode 4) lies in the control, in view pixels, exactly as
+  // painted; empty when the control shows no picture that way.
   QRect FittedPictureRect() const;
   void setViewSizeMode(int32_t mode);
   // 3 draws the selection frame around the control, 0 none; other values are kept and read back.
@@ -273,7 +268,6 @@ class ImagingControl : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* e) override;
-  void hideEvent(QHideEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
@@ -289,11 +283,8 @@ class ImagingControl : public QWidget {
  private:
   struct State;
   std::unique_ptr<State> d;
-  void ensureFullPage() const;
   void afterPictureChanged(bool resetView);
   void takePicture(Bitmap b);
-  void spillPicture();
-  void showFilePage(const QString& path, int32_t page, Decoded dec, int32_t fullW, int32_t fullH);
   void pushUndo();                 // keeps a copy of the picture before an edit in place
   void keepForUndo(Bitmap old);    // keeps a picture that has been replaced
   // Keeps the pixels of r before an edit in place that changes nothing else; false (and nothing

@@ -5,7 +5,6 @@
 #include <QImage>
 #include <QPolygon>
 #include <QRect>
-#include <QTemporaryFile>
 #include <vector>
 
 class QScrollBar;
@@ -13,19 +12,12 @@ class QScrollBar;
 namespace img {
 
 struct ImagingControl::State {
-  // The picture. A thumbnail loaded from a file keeps only its display picture (thumb) and the
-  // facts of the page; the full page is decoded again from loadedPath when it is needed.
+  // The picture and its facts, read from it whenever it changes.
   Bitmap bmp;
-  bool haveFull = false;
-  bool fileBacked = false;  // the picture is page loadedPage of loadedPath, unchanged
-  QString loadedPath;
-  int32_t loadedPage = 1;
   int32_t imgW = 0, imgH = 0;
   int16_t bpp = 0;
   double resX = 0, resY = 0;
   int16_t unit = 0;
-  std::vector<uint8_t> annotation;  // when the full page is not held
-  QImage thumb;
 
   QString source;
   int32_t page = 1;
@@ -40,7 +32,7 @@ struct ImagingControl::State {
   int32_t scrollX = 0, scrollY = 0;
   int32_t stepX = 32, stepY = 32;
   int32_t ptrX = 0, ptrY = 0;
-  int32_t thumbMode = 0, sizeMode = 0, highlight = 0;
+  int32_t sizeMode = 0, highlight = 0;
   uint32_t back = 0x00808080;
   bool redraw = true;
   int16_t pointer = 0;
@@ -59,7 +51,7 @@ struct ImagingControl::State {
   double scaledZoom = 0;
   int scaledFrom = -1;
   std::vector<Bitmap> reduced;
-  QImage fitted;         // thumb / size mode 4 picture at the control's size
+  QImage fitted;         // size mode 4: the picture at the control's size
   QSize fittedFor;
   // The enlarged visible part (zoom > 1). Its rows are a ring: view row a (counted from the
   // top of the enlarged page) sits at a mod height, so a vertical scroll keeps the rows still
@@ -96,7 +88,6 @@ struct ImagingControl::State {
     QPoint at;
     bool part = false;
   };
-  // A vector, not a deque: a deque allocates on construction, and a long strip holds a control per page.
   std::vector<UndoStep> undo;
 
   int32_t prL = 0, prT = 0, prW = 0, prH = 0;
@@ -106,16 +97,8 @@ struct ImagingControl::State {
   bool scrollBars = true;
   Qt::MouseButtons pressed;
 
-  // A thumbnail given a large picture keeps it in a scratch file as a packed bitmap, and only
-  // the display picture in memory.
-  std::unique_ptr<QTemporaryFile> spill;
-
-  // The picture is the control's own from now on: no file or scratch copy stands for it.
-  void ownPicture() {
-    fileBacked = false;
-    spill.reset();
-  }
-  bool fitMode() const { return thumbMode == 1 || sizeMode == 4; }
+  // Size mode 4 shows the picture whole, scaled into the control: no zoom, scrolling or scroll bars.
+  bool fitMode() const { return sizeMode == 4; }
   void dropCaches() {
     display = QImage();
     scaled = QImage();

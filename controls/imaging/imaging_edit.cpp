@@ -76,7 +76,6 @@ void ImagingControl::CloseArea() {
 
 void ImagingControl::ActivateArea() {
   if (!d->areaClosed || !hasImage()) return;
-  ensureFullPage();
   const QRect box = d->areaPts.boundingRect();
   const QRect r(box.topLeft(), QSize(box.width() - 1, box.height() - 1));
   const QRect clipped = r.intersected(QRect(0, 0, d->imgW, d->imgH));
@@ -123,14 +122,12 @@ void ImagingControl::MoveArea(int32_t x, int32_t y) {
 
 void ImagingControl::MergeArea() {
   if (!d->areaActive || d->floatBmp.isNull()) return;
-  ensureFullPage();
   // A paste that keeps the picture's depth and palette changes only the area it covers: the
   // undo keeps that area alone. Otherwise the whole picture.
   const Bitmap& f = d->floatBmp;
   const bool keepsDepth = d->bmp.bitsPerPixel() == 24 || (f.bitsPerPixel() == d->bmp.bitsPerPixel() && f.palette() == d->bmp.palette());
   if (!keepsDepth || !keepPartForUndo(QRect(d->floatPos, QSize(f.width(), f.height())))) pushUndo();
   paste(d->bmp, d->floatBmp, d->floatPos.x(), d->floatPos.y(), d->floatMask);
-  d->ownPicture();
   d->areaActive = false;
   d->floatBmp = Bitmap();
   d->floatImage = QImage();
@@ -159,7 +156,6 @@ int32_t ImagingControl::AreaTop() const { return d->floatPos.y(); }
 
 void ImagingControl::CopyToClipboard() {
   if (!hasImage()) fail(kErrNoImage, QStringLiteral("There is no picture to copy"));
-  ensureFullPage();
   const Bitmap part = d->sel.isEmpty() ? d->bmp : crop(d->bmp, d->sel);
   QGuiApplication::clipboard()->setImage(part.toQImage());
 }
@@ -169,12 +165,10 @@ void ImagingControl::UndoLast() {
   State::UndoStep step = std::move(d->undo.back());
   d->undo.pop_back();
   if (step.part) {
-    ensureFullPage();
     putPart(d->bmp, step.picture, step.at.x(), step.at.y());
   } else {
     d->bmp = std::move(step.picture);
   }
-  d->ownPicture();
   afterPictureChanged(false);
 }
 
@@ -220,7 +214,6 @@ void ImagingControl::ReplaceColours(uint32_t from, uint32_t to, uint32_t with) {
       keepPartForUndo(r)) {
     // Only the selection changes, in place; the undo keeps its old pixels.
     replaceColours(d->bmp, r, fromBgr(from), fromBgr(to), fromBgr(with));
-    d->ownPicture();
     afterPictureChanged(false);
     return;
   }

@@ -151,17 +151,6 @@ void ImagingControl::updateScrollBars() {
 
 // ---- view properties ---------------------------------------------------------------------------
 
-int32_t ImagingControl::ThumbDisplayMode() const { return d->thumbMode; }
-void ImagingControl::setThumbDisplayMode(int32_t mode) {
-  d->thumbMode = mode;
-  if (mode == 1 && d->haveFull && d->thumb.isNull()) {
-    const int side = displaySide();
-    d->thumb = makeThumbnail(d->bmp, side, side);
-  }
-  d->dropCaches();
-  updateScrollBars();
-  if (d->redraw) update();
-}
 int32_t ImagingControl::ViewSizeMode() const { return d->sizeMode; }
 void ImagingControl::setViewSizeMode(int32_t mode) {
   d->sizeMode = mode;
@@ -268,27 +257,12 @@ void dashedRect(QPainter& p, const QRectF& r) {
 }
 }  // namespace
 
-// A thumbnail out of sight lets its scaled picture go: it is made again from the page's reduced
-// picture when the thumbnail shows.
-void ImagingControl::hideEvent(QHideEvent* e) {
-  if (d->thumbMode == 1) {
-    d->fitted = QImage();
-    d->fittedFor = QSize();
-  }
-  QWidget::hideEvent(e);
-}
-
 void ImagingControl::ensureFitted() const {
   const QSize box = rect().size() - QSize(6, 6);
   if (!d->fitted.isNull() && d->fittedFor == box) return;
-  if (d->thumbMode == 1 && !d->thumb.isNull()) {
-    d->fitted = d->thumb.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-  } else {
-    ensureFullPage();
-    d->fitted = makeThumbnail(d->bmp, std::max(1, box.width()), std::max(1, box.height()));
-    if (d->fitted.width() < box.width() && d->fitted.height() < box.height())
-      d->fitted = d->fitted.scaled(box, Qt::KeepAspectRatio, Qt::FastTransformation);
-  }
+  d->fitted = makeThumbnail(d->bmp, std::max(1, box.width()), std::max(1, box.height()));
+  if (d->fitted.width() < box.width() && d->fitted.height() < box.height())
+    d->fitted = d->fitted.scaled(box, Qt::KeepAspectRatio, Qt::FastTransformation);
   d->fittedFor = box;
 }
 
@@ -360,7 +334,6 @@ void ImagingControl::paintView(QPainter& p, const QRect& area) {
       ensureFitted();
       p.drawImage(FittedPictureRect().topLeft(), d->fitted);
     } else {
-      ensureFullPage();
       const double z = d->zoom;
       const QRect client(0, 0, width() - (d->vbar && d->vbar->isVisible() ? d->vbar->width() : 0),
                          height() - (d->hbar && d->hbar->isVisible() ? d->hbar->height() : 0));

@@ -23,14 +23,11 @@ PageThumb makePageThumb(const QString& path, int32_t page, int maxSide) {
 }
 
 struct PageThumbLoader::Shared {
-  enum : char { kNew = 0, kBusy = 1, kMade = 2 };
   std::mutex m;
   bool stopped = false;
-  bool onlyAsked = false;
   PageThumbLoader* owner = nullptr;  // cleared under m when the owner stops
-  std::vector<char> state;           // by page index
-  std::deque<int32_t> preferred;     // 1-based pages to take first
-  int32_t cursor = 0;                // next page index in file order
+  std::vector<char> busy;            // by page index: a worker is making the page
+  std::deque<int32_t> preferred;     // 1-based pages asked for, in order
   int running = 0;                   // workers at work
   int inFlight = 0;                  // pages taken and not yet delivered to the owner
 
@@ -39,41 +36,28 @@ struct PageThumbLoader::Shared {
     while (!preferred.empty()) {
       const int32_t p = preferred.front();
       preferred.pop_front();
-      if (p < 1 || p > static_cast<int32_t>(state.size())) continue;
-      char& st = state[static_cast<std::size_t>(p - 1)];
-      // Asked again for a page made before: its thumbnail let the picture go and wants it back.
-      if (st == kNew || (onlyAsked && st == kMade)) {
-        st = kBusy;
+      if (p < 1 || p > static_cast<int32_t>(busy.size())) continue;
+      char& b = busy[static_cast<std::size_t>(p - 1)];
+      // A page made before and asked for again is made again: its owner let the picture go and
+      // wants it back. A page being made is not made twice.
+      if (!b) {
+        b = 1;
         ++inFlight;
         return p;
-      }
-    }
-    while (!onlyAsked && cursor < static_cast<int32_t>(state.size())) {
-      const int32_t i = cursor++;
-      if (state[static_cast<std::size_t>(i)] == kNew) {
-        state[static_cast<std::size_t>(i)] = kBusy;
-        ++inFlight;
-        return i + 1;
       }
     }
     return 0;
   }
 };
 
-PageThumbLoader::PageThumbLoader(const QString& path, int32_t pageCount, int maxSide, Ready onReady, int threads,
-                                 Scope scope)
-    : path_(path), count_(std::max(0, pageCount)), scope_(scope), maxSide_(maxSide), onReady_(std::move(onReady)),
+PageThumbLoader::PageThumbLoader(const QString& path, int32_t pageCount, int maxSide, Ready onReady, int threads)
+    : path_(path), count_(std::max(0, pageCount)), maxSide_(maxSide), onReady_(std::move(onReady)),
       shared_(std::make_shared<Shared>()), pool_(std::make_unique<QThreadPool>()) {
   shared_->owner = this;
-  shared_->onlyAsked = scope == Scope::OnlyAsked;
-  shared_->state.assign(static_cast<std::size_t>(count_), Shared::kNew);
+  shared_->busy.assign(static_cast<std::size_t>(count_), 0);
   delivered_.assign(static_cast<std::size_t>(count_), 0);
   workers_ = std::clamp(threads > 0 ? threads : QThread::idealThreadCount(), 1, std::max(1, count_));
   pool_->setMaxThreadCount(workers_);
-  if (scope == Scope::AllPages && count_ > 0) {
-    std::lock_guard<std::mutex> lock(shared_->m);
-    startWorkers(workers_);
-  }
 }
 
 // Called with shared_->m held.
@@ -96,7 +80,7 @@ void PageThumbLoader::startWorkers(int count) {
         }
         auto t = std::make_shared<PageThumb>(makePageThumb(path, page, maxSide));
         std::lock_guard<std::mutex> lock(s->m);
-        s->state[static_cast<std::size_t>(page - 1)] = Shared::kMade;
+        s->busy[static_cast<std::size_t>(page - 1)] = 0;
         if (s->stopped || !s->owner) {
           --s->running;
           break;
@@ -132,7 +116,6 @@ void PageThumbLoader::prefer(const std::vector<int32_t>& pages) {
 }
 
 bool PageThumbLoader::finished() const {
-  if (scope_ == Scope::AllPages) return ready_ >= count_;
   std::lock_guard<std::mutex> lock(shared_->m);
   return shared_->preferred.empty() && shared_->inFlight == 0;
 }

@@ -1,9 +1,10 @@
 #pragma once
 // Display pictures of the pages of one multi-page file, made in the background: a few workers
-// (each with its own file handle, kept per thread by the codecs) take the pages in order, pages
-// asked for first going ahead of the rest, and hand each picture to the owner's thread as it is
-// ready. Stopping takes effect at once: no page is started afterwards and no picture of the old
-// file reaches the owner.
+// (each with its own file handle, kept per thread by the codecs) take the pages asked for, in the
+// order asked, and hand each picture to the owner's thread as it is ready. A page asked for again
+// is made again, so that its owner may let pictures go that are out of view (a long document's
+// strip holds pictures only near its view). Stopping takes effect at once: no page is started
+// afterwards and no picture of the old file reaches the owner.
 #include "controls/imaging/codec.h"
 
 #include <QObject>
@@ -32,26 +33,22 @@ PageThumb makePageThumb(const QString& path, int32_t page, int maxSide);
 class PageThumbLoader : public QObject {
  public:
   using Ready = std::function<void(PageThumb&)>;
-  // AllPages makes every page, those asked for first. OnlyAsked makes just the pages asked for,
-  // again whenever they are asked for again: a long document's strip holds pictures only for the
-  // thumbnails near its view.
-  enum class Scope { AllPages, OnlyAsked };
-  // Starts making pages 1..pageCount of path on `threads` workers (0: one per core). onReady runs
-  // on the thread that made the loader, once per page made, in the order the pages are done.
-  PageThumbLoader(const QString& path, int32_t pageCount, int maxSide, Ready onReady, int threads = 0,
-                  Scope scope = Scope::AllPages);
+  // Makes pages of path, 1..pageCount, as they are asked for (prefer) on `threads` workers (0: one
+  // per core). onReady runs on the thread that made the loader, once per page made, in the order
+  // the pages are done.
+  PageThumbLoader(const QString& path, int32_t pageCount, int maxSide, Ready onReady, int threads = 0);
   // Stops and waits for the pages the workers hold at that moment.
   ~PageThumbLoader() override;
 
-  // These pages (1-based) are made next, in this order, before the rest.
+  // These pages (1-based) are made next, in this order, in place of those asked for before and
+  // not yet started.
   void prefer(const std::vector<int32_t>& pages);
   void stop();
   // Pages made at least once.
   int32_t readyCount() const { return ready_; }
   int32_t pageCount() const { return count_; }
-  // Every page made (AllPages), or every page asked for made (OnlyAsked).
+  // Every page asked for made.
   bool finished() const;
-  Scope scope() const { return scope_; }
   QString path() const { return path_; }
 
  private:
@@ -63,7 +60,6 @@ class PageThumbLoader : public QObject {
   int32_t count_ = 0;
   int32_t ready_ = 0;
   std::vector<char> delivered_;
-  Scope scope_ = Scope::AllPages;
   int maxSide_ = 0;
   int workers_ = 1;
   Ready onReady_;

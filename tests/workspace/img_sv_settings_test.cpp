@@ -396,7 +396,9 @@ TEST_P(ConvertFormatTest, WritesTheFormatWithItsOptions) {
   dialogs.answerMsgBox(rt::vbYes);
   if (c.losesColours) dialogs.answerMsgBox(rt::vbYes);
   d->cmdConvert_Click();
-  if (c.losesColours) EXPECT_TRUE(dialogs.calls().back().text.contains(QStringLiteral("would be lost")));
+  if (c.losesColours) {
+    EXPECT_TRUE(dialogs.calls().back().text.contains(QStringLiteral("would be lost")));
+  }
   const QString out = dir.file(QStringLiteral("doc.") + QString::fromLatin1(c.ext));
   ASSERT_EQ(doc().path, out);
   ASSERT_TRUE(QFile::exists(out));

@@ -11,6 +11,7 @@
 #include <tiffio.h>
 #include <algorithm>
 #include <functional>
+#include <numeric>
 #include <QStatusBar>
 
 namespace {
@@ -48,7 +49,10 @@ TEST_F(MainWindowTest, ThumbnailsMadeInParallelEqualThoseMadeOneByOne) {
     order.push_back(t.page);
     made[static_cast<std::size_t>(t.page - 1)] = t;
   }, 4);
-  loader.prefer({20, 21});
+  std::vector<int32_t> asked = {20, 21};
+  for (int32_t p = 1; p <= 24; ++p)
+    if (p != 20 && p != 21) asked.push_back(p);
+  loader.prefer(asked);
   ASSERT_TRUE(waitUntil([&] { return loader.finished(); }));
   ASSERT_EQ(order.size(), 24u);
   for (int32_t p = 1; p <= 24; ++p) {
@@ -108,6 +112,9 @@ TEST_F(MainWindowTest, FaxThumbnailsMadeInParallelEqualThoseMadeOneByOne) {
   }
   std::vector<std::optional<img::PageThumb>> made(18);
   img::PageThumbLoader loader(path, 18, 100, [&](img::PageThumb& t) { made[static_cast<std::size_t>(t.page - 1)] = t; }, 4);
+  std::vector<int32_t> all(18);
+  std::iota(all.begin(), all.end(), 1);
+  loader.prefer(all);
   ASSERT_TRUE(waitUntil([&] { return loader.finished(); }));
   for (int32_t p = 1; p <= 18; ++p) {
     ASSERT_TRUE(made[static_cast<std::size_t>(p - 1)]) << p;
@@ -119,13 +126,12 @@ TEST_F(MainWindowTest, FaxThumbnailsMadeInParallelEqualThoseMadeOneByOne) {
   }
 }
 
-// A long document's loader makes only what is asked for, and makes a page again when it is asked
-// for again (its thumbnail let the picture go when it left the view).
+// The loader makes only what is asked for, and makes a page again when it is asked for again (its
+// thumbnail let the picture go when it left the view).
 TEST_F(MainWindowTest, ALoaderOfAskedPagesMakesThemAndOnlyThem) {
   const QString path = file(QStringLiteral("asked.tif"), variedPages(12), 4);
   std::vector<int32_t> order;
-  img::PageThumbLoader loader(path, 12, 100, [&](img::PageThumb& t) { order.push_back(t.page); }, 2,
-                              img::PageThumbLoader::Scope::OnlyAsked);
+  img::PageThumbLoader loader(path, 12, 100, [&](img::PageThumb& t) { order.push_back(t.page); }, 2);
   for (int k = 0; k < 10; ++k) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   EXPECT_TRUE(order.empty());
   EXPECT_TRUE(loader.finished());

@@ -15,7 +15,7 @@ int16_t kindOf(std::span<const uint8_t> h) {
 
 template <int16_t Kind>
 int16_t sniff(std::span<const uint8_t> h, const QString&) {
-  return kindOf(h) == Kind ? Kind : kFormatNone;
+  return kindOf(h) == Kind ? Kind : static_cast<int16_t>(kFormatNone);
 }
 
 Decoded decode(std::span<const uint8_t> data, int32_t) {

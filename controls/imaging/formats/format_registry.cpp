@@ -71,7 +71,7 @@ int16_t saveFormatFor(int code, int pages) {
   if (e->readOnly) return kFormatTiff;
   if (!e->holdsPages()) return e->onePageCode;
   // A document of no pages is nothing to save.
-  if (pages <= 0) return e->onePageCode == e->severalPagesCode ? e->onePageCode : kFormatNone;
+  if (pages <= 0) return e->onePageCode == e->severalPagesCode ? e->onePageCode : static_cast<int16_t>(kFormatNone);
   return pages == 1 ? e->onePageCode : e->severalPagesCode;
 }
 

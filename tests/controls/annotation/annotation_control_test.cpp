@@ -27,7 +27,7 @@ using ann::AnnotationControl;
 class AnnotationControlTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* name : {"ixMain", "ixTmb(1)"}) {
+    for (const char* name : {"ixMain", "ixTemp"}) {
       auto* ix = new img::ImagingControl(&window);
       ix->setName(QString::fromLatin1(name));
       ix->CreateBlankImage(200, 100, 24, 0xFFFFFF);
@@ -103,13 +103,13 @@ TEST_F(AnnotationControlTest, ToolsAndToolAttributesReachTheEngine) {
 }
 
 TEST_F(AnnotationControlTest, AttachesByNameAndLetsUnhandledInputThrough) {
-  nx->setAttachControlName(QStringLiteral("ixTmb(1)"));
-  EXPECT_EQ(nx->AttachedControl(), view("ixTmb(1)"));
-  EXPECT_EQ(nx->AttachControlName(), QStringLiteral("ixTmb(1)"));
+  nx->setAttachControlName(QStringLiteral("ixTemp"));
+  EXPECT_EQ(nx->AttachedControl(), view("ixTemp"));
+  EXPECT_EQ(nx->AttachControlName(), QStringLiteral("ixTemp"));
   nx->setAttachControlName(QStringLiteral("ixMain"));
   img::ImagingControl* ix = view("ixMain");
   EXPECT_EQ(nx->AttachedControl(), ix);
-  EXPECT_TRUE(view("ixTmb(1)")->findChildren<QWidget*>(QStringLiteral("annotationOverlay")).isEmpty());
+  EXPECT_TRUE(view("ixTemp")->findChildren<QWidget*>(QStringLiteral("annotationOverlay")).isEmpty());
   EXPECT_EQ(ix->findChildren<QWidget*>(QStringLiteral("annotationOverlay")).size(), 1);
 
   // With no annotation tool the engine leaves the click to the view (panning, rubber band).
@@ -167,11 +167,11 @@ TEST_F(AnnotationControlTest, PageLoadedIntoTheAttachedViewBringsItsAnnotations)
   ix->setSourceFile(path);
   EXPECT_NE(nx->CurrentLayer(), 0);
 
-  nx->setAttachControlName(QStringLiteral("ixTmb(1)"));
+  nx->setAttachControlName(QStringLiteral("ixTemp"));
   nx->ClearAll();
   ix->setSourceFile(path);
   EXPECT_EQ(nx->CurrentLayer(), 0);
-  view("ixTmb(1)")->setSourceFile(path);
+  view("ixTemp")->setSourceFile(path);
   EXPECT_NE(nx->CurrentLayer(), 0);
 }
 
@@ -434,12 +434,12 @@ TEST_F(AnnotationControlTest, TypedTextIsKeptByEveryCommandThatTakesOrLeavesTheP
        }},
       {"attaching another view",
        [&] {
-         nx->setAttachControlName(QStringLiteral("ixTmb(1)"));
+         nx->setAttachControlName(QStringLiteral("ixTemp"));
          return QByteArray();
        }},
       {"a press on another page's thumbnail",
        [&] {
-         testsupport::sendMouse(view("ixTmb(1)"), QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton, Qt::LeftButton);
+         testsupport::sendMouse(view("ixTemp"), QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton, Qt::LeftButton);
          return QByteArray();
        }},
       {"the keys going elsewhere",

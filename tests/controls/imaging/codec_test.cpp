@@ -432,6 +432,25 @@ TEST(Jpeg, ExifFilesAreReportedAsSuch) {
   EXPECT_EQ(fmt, kFormatExifProgressive);
 }
 
+// A photograph is shown from a decode reduced by 2, 4 or 8, the most that still gives the side
+// asked for, and reports the size of the whole picture.
+TEST(Jpeg, APhotoIsShownFromTheSmallestReducedDecodeThatIsLargeEnough) {
+  testsupport::TempDir dir;
+  const QString path = dir.file(QStringLiteral("photo.jpg"));
+  writeFile(path, imgtest::smoothPattern(1600, 1200), as(kFormatJpeg));
+  const struct { int maxSide, width; } cases[] = {{150, 200}, {200, 200}, {201, 400}, {500, 800}, {2000, 1600}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.maxSide);
+    int32_t w = 0, h = 0;
+    const Decoded d = readFilePageForDisplay(path, 1, k.maxSide, w, h);
+    EXPECT_EQ(d.bitmap.width(), k.width);
+    EXPECT_EQ(d.bitmap.height(), k.width * 3 / 4);
+    EXPECT_EQ(w, 1600);
+    EXPECT_EQ(h, 1200);
+    EXPECT_EQ(d.format, kFormatJpeg);
+  }
+}
+
 TEST(Png, TransparencyShowsWhite) {
   QImage rgba(4, 2, QImage::Format_ARGB32);
   rgba.fill(qRgba(255, 0, 0, 255));

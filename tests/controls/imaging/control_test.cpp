@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QSignalSpy>
@@ -114,21 +113,6 @@ TEST_F(Control, GetFileInfoCountsPagesFromZero) {
   EXPECT_GT(size, 0);
 }
 
-TEST_F(Control, ThumbnailKeepsOnlyADisplayPicture) {
-  const QString p = threePages();
-  c.setThumbDisplayMode(1);
-  c.setPageNumber(3);
-  c.setSourceFile(p);
-  EXPECT_EQ(c.ImageWidth(), 50);
-  EXPECT_EQ(c.ImageBitsPerPixel(), 24);
-  EXPECT_EQ(c.ImageFileType(), kFormatTiffLzw);
-  // The full page comes back from the file when it is copied out.
-  EXPECT_TRUE(samePixels(pattern(50, 70, 24), fromHandle(c.ImageHandleCopy())));
-  QImage shot(c.size(), QImage::Format_RGB32);
-  c.render(&shot);
-  EXPECT_NE(shot.pixel(100, 75), shot.pixel(1, 75));  // picture centred over the back colour
-}
-
 TEST_F(Control, SaveWithOptionsAndMultiPage) {
   c.CreateBlankImage(16, 16, 1, 0xFFFFFF);
   c.setSaveFileName(dir.file("out.tif"));
@@ -208,14 +192,13 @@ TEST_F(Control, HighlightBorderIsReadBackAndDrawn) {
 // The annotation control lays annotations over a picture shown whole by this rectangle, so it must
 // be where the picture is painted, to the pixel, for shapes whose scaling rounds.
 TEST_F(Control, FittedPictureRectIsWherePaintingPutsThePicture) {
-  const struct { int w, h, thumb, sizeMode; } cases[] = {{123, 37, 1, 0}, {37, 123, 1, 0}, {301, 199, 0, 4}, {7, 5, 0, 4}};
+  const struct { int w, h; } cases[] = {{123, 37}, {37, 123}, {301, 199}, {7, 5}};
   for (const auto& k : cases) {
     SCOPED_TRACE(testing::Message() << k.w << "x" << k.h);
     c.CreateBlankImage(k.w, k.h, 24, 0x000000);
     c.setBackColor(0xFFFFFF);
     c.setHighlightBorder(0);
-    c.setThumbDisplayMode(k.thumb);
-    c.setViewSizeMode(k.sizeMode);
+    c.setViewSizeMode(4);
     QImage shot(c.size(), QImage::Format_RGB32);
     c.render(&shot);
     QRect painted;
@@ -224,7 +207,6 @@ TEST_F(Control, FittedPictureRectIsWherePaintingPutsThePicture) {
         if (QColor(shot.pixel(x, y)) == QColor(Qt::black)) painted |= QRect(x, y, 1, 1);
     EXPECT_EQ(c.FittedPictureRect(), painted);
   }
-  c.setThumbDisplayMode(0);
   c.setViewSizeMode(0);
   EXPECT_TRUE(c.FittedPictureRect().isEmpty());
 }
@@ -549,44 +531,4 @@ TEST_F(Control, ViewSizeModeShowsTheWholePicture) {
   EXPECT_EQ(QColor(shot.pixel(10, 75)), QColor(Qt::black));   // scaled to the width
   EXPECT_EQ(QColor(shot.pixel(190, 75)), QColor(Qt::black));
   EXPECT_EQ(QColor(shot.pixel(100, 10)), QColor(Qt::white));  // centred vertically
-}
-
-TEST_F(Control, JpegThumbnailIsDecodedReducedButReportsTheFullPage) {
-  const Bitmap big = imgtest::smoothPattern(1600, 1200);
-  SaveOptions o = as(kFormatJpeg);
-  writeFile(dir.file("photo.jpg"), big, o);
-  int16_t fmt = 0;
-  int32_t w = 0, h = 0;
-  QFile f(dir.file("photo.jpg"));
-  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-  const QByteArray bytes = f.readAll();
-  const Bitmap reduced = decodeJpegReduced(
-      {reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())}, 150, &fmt, &w, &h);
-  EXPECT_EQ(reduced.width(), 200);  // 1600 / 8, still above 150
-  EXPECT_EQ(w, 1600);
-  EXPECT_EQ(h, 1200);
-  c.setThumbDisplayMode(1);
-  c.setSourceFile(dir.file("photo.jpg"));
-  EXPECT_EQ(c.ImageWidth(), 1600);
-  EXPECT_EQ(c.ImageHeight(), 1200);
-  EXPECT_EQ(c.ImageFileType(), kFormatJpeg);
-  EXPECT_TRUE(samePixels(big, fromHandle(c.ImageHandleCopy()), 24));
-}
-
-TEST_F(Control, LargeThumbnailPictureIsKeptOutOfMemoryAndComesBackWhole) {
-  const Bitmap big = pattern(1500, 1000, 24);  // above the size a thumbnail keeps in memory
-  c.setThumbDisplayMode(1);
-  c.setImageHandle(toDibHandle(big));
-  EXPECT_EQ(c.ImageWidth(), 1500);
-  EXPECT_TRUE(samePixels(big, fromHandle(c.ImageHandleCopy())));
-  QImage shot(c.size(), QImage::Format_RGB32);
-  c.render(&shot);  // paints from the display picture
-  c.setSaveFileName(dir.file("kept.bmp"));
-  c.setSaveFileType(kFormatBmp);
-  c.SaveFile();
-  EXPECT_TRUE(samePixels(big, readFilePage(dir.file("kept.bmp"), 1).bitmap));
-  c.Mirror();
-  EXPECT_EQ(c.bitmap().pixel(0, 0), big.pixel(1499, 0));
-  c.UndoLast();
-  EXPECT_TRUE(samePixels(big, fromHandle(c.ImageHandleCopy())));
 }

@@ -24,7 +24,9 @@ TEST(FormatTable, EveryCodeBelongsToOneEntryAndUnknownCodesToNone) {
       EXPECT_EQ(img::formatEntry(r.code), e) << r.code;
       // A format that can only be read is saved as TIFF; a TIFF kind is multi-page, saved as TIFF,
       // and its compression gives its code back.
-      if (e->readOnly) EXPECT_EQ(img::saveFormatFor(r.code, 1), img::kFormatTiff) << r.code;
+      if (e->readOnly) {
+        EXPECT_EQ(img::saveFormatFor(r.code, 1), img::kFormatTiff) << r.code;
+      }
       if (img::isTiffFormat(r.code)) {
         EXPECT_TRUE(img::isMultiPageCode(r.code)) << r.code;
         EXPECT_EQ(img::tiffFormatFor(img::codeCompression(r.code)), r.code) << r.code;
@@ -32,7 +34,9 @@ TEST(FormatTable, EveryCodeBelongsToOneEntryAndUnknownCodesToNone) {
     }
     // What a format writes, it reads; a format written may hold several pages only through a
     // writer that takes them.
-    if (e->written()) EXPECT_TRUE(e->readable()) << e->name;
+    if (e->written()) {
+      EXPECT_TRUE(e->readable()) << e->name;
+    }
   }
   EXPECT_EQ(known, 33);
 }
