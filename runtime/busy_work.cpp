@@ -73,7 +73,9 @@ int gProgressDelayMs = 1000;
 
 ProgressSteps::ProgressSteps(const QString& text) : text_(text) { clock_.start(); }
 
-ProgressSteps::ProgressSteps(const QString& text, int delayMs) : text_(text), delayMs_(delayMs) { clock_.start(); }
+ProgressSteps::ProgressSteps(const QString& text, int delayMs) : text_(text), delayMs_(std::min(delayMs, gProgressDelayMs)) {
+  clock_.start();
+}
 
 void ProgressSteps::setText(const QString& text) { text_ = text; }
 

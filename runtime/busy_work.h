@@ -27,7 +27,8 @@ bool RunIdle(const std::function<void()>& work);
 class ProgressSteps {
  public:
   explicit ProgressSteps(const QString& text);
-  // The window shows once the work has run delayMs (-1: the delay set for all, setDelay).
+  // The window shows once the work has run delayMs, or the delay set for all (setDelay) when that
+  // is shorter.
   ProgressSteps(const QString& text, int delayMs);
   ~ProgressSteps();
   ProgressSteps(const ProgressSteps&) = delete;
@@ -36,8 +37,8 @@ class ProgressSteps {
   bool step(int64_t done, int64_t total);
   // The text the window shows from its next step on (how far the work has come, in words).
   void setText(const QString& text);
-  // How long work runs before the window shows, in milliseconds; gives the one before (tests
-  // shorten it).
+  // How long work runs before the window shows, in milliseconds, at the most; gives the one before
+  // (tests shorten it).
   static int setDelay(int ms);
 
  private:

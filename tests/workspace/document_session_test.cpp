@@ -6,7 +6,10 @@
 #include "controls/imaging/codec.h"
 #include "controls/imaging/formats/format_codes.h"
 #include "runtime/dialogs.h"
+#include "runtime/busy_work.h"
 #include "runtime/errors.h"
+#include "runtime/replacing_file.h"
+#include "tests/controls/imaging/fixtures.h"
 #include "tests/support/fake_document.h"
 #include "tests/support/pictures.h"
 #include "tests/support/temp_dir.h"
@@ -17,9 +20,13 @@
 #include "workspace/scan_placement.h"
 #include "workspace/window_openers.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QProgressDialog>
+#include <QTimer>
 #include <QStringList>
 #include <deque>
 #include <gtest/gtest.h>
@@ -818,4 +825,125 @@ TEST_F(DocumentSessionTest, EveryChangeSinceTheLastSaveIsAskedAboutOnClose) {
   view.questions.clear();
   EXPECT_TRUE(session.close(false));
   EXPECT_TRUE(view.calls.contains("commitPendingEdit"));
+}
+
+// ---- Long documents ---------------------------------------------------------------------------------
+
+namespace {
+
+// A TIFF of many small black-and-white pages in group 4, page i carrying the layer "ok<i>".
+QString longTiff(const QString& path, int pages) {
+  img::SaveOptions o;
+  o.format = img::kFormatTiff;
+  o.tiffCompression = img::kTiffG4;
+  img::FileWriter out(path, o);
+  img::Bitmap page(40, 8, 1);
+  page.palette() = {qRgb(255, 255, 255), qRgb(0, 0, 0)};
+  for (int i = 0; i < pages; ++i) {
+    for (int x = 0; x < 40; ++x) page.setIndex(x, x % 8, static_cast<uint32_t>((i >> (x % 12)) & 1));
+    const QByteArray layer = "ok" + QByteArray::number(i);
+    page.annotation.assign(layer.begin(), layer.end());
+    out.addPage(page, o);
+  }
+  out.commit();
+  return path;
+}
+
+// Once the save's progress window shows, runs what is given and, when asked, presses Cancel.
+void whenProgressShows(std::function<void()> what, bool cancel) {
+  auto* timer = new QTimer(qApp);
+  QObject::connect(timer, &QTimer::timeout, [timer, what, cancel] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* progress = qobject_cast<QProgressDialog*>(w); progress && progress->isVisible()) {
+        if (what) what();
+        if (cancel) progress->cancel();
+        timer->deleteLater();
+        return;
+      }
+  });
+  timer->start(0);
+}
+
+}  // namespace
+
+// Every page and layer of a long document reads back as the document held it, edited pages
+// included; the pages not edited go over as they are stored.
+TEST_F(DocumentSessionTest, ALongDocumentSavesEveryPageAndLayer) {
+  const QString path = longTiff(dir.file(QStringLiteral("long.tif")), 3000);
+  session.open(path);
+  ASSERT_EQ(session.pageCount(), 3000);
+  std::vector<img::Bitmap> pictures;
+  for (int i : {0, 1234, 2999}) pictures.push_back(session.pages().picture(i));
+  session.clickPage(1234, false);
+  view.picture = img::Bitmap(20, 10, 24);  // the page shown becomes a colour page
+  view.layer = "ok-edited";
+  session.markModified();
+  ASSERT_TRUE(session.save());
+  ASSERT_EQ(img::filePageCount(path), 3000);
+  const img::OpenedFile back = img::openDocumentFile(path);
+  for (int i = 0; i < 3000; i += 1) {
+    const QByteArray expected = i == 1234 ? QByteArray("ok-edited") : "engine:ok" + QByteArray::number(i);
+    ASSERT_EQ(QByteArray(reinterpret_cast<const char*>(back.layers[static_cast<std::size_t>(i)].data()),
+                         static_cast<qsizetype>(back.layers[static_cast<std::size_t>(i)].size())),
+              expected)
+        << i;
+  }
+  EXPECT_TRUE(imgtest::samePixels(img::readFilePage(path, 1).bitmap, pictures[0]));
+  EXPECT_TRUE(imgtest::samePixels(img::readFilePage(path, 3000).bitmap, pictures[2]));
+  const img::Decoded edited = img::readFilePage(path, 1235);
+  EXPECT_EQ(edited.bitmap.bitsPerPixel(), 24);
+  EXPECT_EQ(img::readFilePage(path, 1234).format, img::kFormatTiffG4);
+}
+
+// Cancel in the save's progress window, or the file being written swept away by another program
+// meanwhile, leaves the original as it was, the document still changed, and nothing beside it; the
+// lost file is a failure the user is told of, Cancel is not.
+TEST_F(DocumentSessionTest, ACancelledOrLostSaveLeavesTheOriginalAndNothingBeside) {
+  const int delay = rt::ProgressSteps::setDelay(0);
+  const QString path = longTiff(dir.file(QStringLiteral("long.tif")), 400);
+  const QByteArray original = testsupport::fileBytes(path);
+  struct Case {
+    const char* what;
+    bool sweep;
+    bool cancel;
+  } cases[] = {{"cancelled", false, true}, {"the file being written swept away", true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    session.open(path);
+    session.clickPage(3, false);
+    view.picture = img::Bitmap(20, 10, 24);
+    session.markModified();
+    view.errors.clear();
+    whenProgressShows(
+        [&] {
+          if (!c.sweep) return;
+          for (const QString& name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden))
+            if (rt::isSaveTempName(name)) QFile::remove(dir.file(name));
+        },
+        c.cancel);
+    EXPECT_FALSE(session.save());
+    EXPECT_EQ(testsupport::fileBytes(path), original);
+    EXPECT_TRUE(state.docModified);
+    ASSERT_EQ(view.errors.size(), c.sweep ? 1 : 0);
+    if (c.sweep) {
+      EXPECT_TRUE(view.errors[0].contains(QStringLiteral("long.tif"))) << view.errors[0].toStdString();
+    }
+    for (const QString& name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden))
+      EXPECT_FALSE(rt::isSaveTempName(name)) << name.toStdString();
+  }
+  rt::ProgressSteps::setDelay(delay);
+}
+
+// A document of more pages than a DCX file holds is refused before anything is written, and told
+// what to do instead.
+TEST_F(DocumentSessionTest, MorePagesThanADcxHoldsAreRefusedBeforeAnythingIsWritten) {
+  session.open(longTiff(dir.file(QStringLiteral("long.tif")), img::kDcxMaxPages + 1));
+  const QString dcx = dir.file(QStringLiteral("long.dcx"));
+  view.answers = {rt::vbYes};
+  EXPECT_FALSE(session.convert(dcx, img::kFormatDcx, state.saveOptions, false));
+  ASSERT_EQ(view.errors.size(), 1);
+  EXPECT_TRUE(view.errors[0].contains(QStringLiteral("a DCX file holds at most 1,023"))) << view.errors[0].toStdString();
+  EXPECT_TRUE(view.errors[0].contains(QStringLiteral("save it as TIFF")));
+  EXPECT_FALSE(QFile::exists(dcx));
+  EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral(".*lvxsave")}, QDir::Files | QDir::Hidden).size(), 0);
 }

@@ -211,7 +211,9 @@ class SaveTable : public ::testing::TestWithParam<Source> {
         expectedPath = ws::withExtension(expectedPath, q.section(QStringLiteral("extension to "), 1).chopped(1));
     EXPECT_EQ(out.toStdString(), expectedPath.toStdString());
     // A format read but not written is left as it was; a TIFF of its name is beside it.
-    if (command == Command::Save && img::isReadOnlyCode(s.format)) EXPECT_EQ(fileBytes(path), QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+    if (command == Command::Save && img::isReadOnlyCode(s.format)) {
+      EXPECT_EQ(fileBytes(path), QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+    }
 
     const int pages = static_cast<int>(held.size());
     const bool droppedAsked = view.questions.contains(ws::fnDropPagesQuestion());
@@ -225,7 +227,9 @@ class SaveTable : public ::testing::TestWithParam<Source> {
     EXPECT_EQ(droppedAsked, pages > 1 && wrote->maxPages == 1);
     EXPECT_EQ(img::filePageCount(out), droppedAsked ? 1 : pages);
     // No needless question: colours are asked about only for a format that cannot keep them.
-    if (lossAsked) EXPECT_FALSE(wrote->keeps & img::kinds(img::pixelKindOf(held[0])));
+    if (lossAsked) {
+      EXPECT_FALSE(wrote->keeps & img::kinds(img::pixelKindOf(held[0])));
+    }
     const bool keepsDepth = wrote->code() == img::kFormatTiff || wrote->code() == img::kFormatPng ||
                             wrote->code() == img::kFormatBmp || wrote->holdsPages();
     for (int i = 0; i < img::filePageCount(out); ++i) {
@@ -238,13 +242,16 @@ class SaveTable : public ::testing::TestWithParam<Source> {
         EXPECT_GE(psnr(held[static_cast<std::size_t>(i)], page.bitmap), smooth ? 30.0 : 20.0);
       } else if (!lossAsked) {
         EXPECT_TRUE(imgtest::samePixels(held[static_cast<std::size_t>(i)], page.bitmap));
-        if (keepsDepth) EXPECT_EQ(page.bitmap.bitsPerPixel(), held[static_cast<std::size_t>(i)].bitsPerPixel());
+        if (keepsDepth) {
+          EXPECT_EQ(page.bitmap.bitsPerPixel(), held[static_cast<std::size_t>(i)].bitsPerPixel());
+        }
       }
       // A fax compression holds black and white only.
       if (wrote->code() == img::kFormatTiff &&
           (page.format == img::kFormatTiffG4 || page.format == img::kFormatTiffG3 || page.format == img::kFormatTiffCcittRle ||
-           page.format == img::kFormatTiffG3_2D))
+           page.format == img::kFormatTiffG3_2D)) {
         EXPECT_EQ(img::pixelKindOf(page.bitmap), PixelKind::Bilevel);
+      }
     }
     // The page view shows what the file holds.
     EXPECT_TRUE(imgtest::samePixels(view.picture, img::readFilePage(out, session.state().currentPage + 1).bitmap));

@@ -56,7 +56,7 @@ int16_t writeDocumentPages(const PageStore& store, const SaveDecision& save, Lay
     const QByteArray& layer = store.layer(i);
     img::SaveOptions options = save.options;
     int32_t kept = -1;
-    if (tiff && !store.hasOwnPicture(i) && !store.page(i).file.isEmpty()) {
+    if (save.fromTiff && !store.hasOwnPicture(i) && !store.page(i).file.isEmpty()) {
       // A page the document did not change goes over as it is stored, when it keeps its
       // compression (the one chosen for the document, or its own).
       options.tiffCompression = save.tiff.chosen;

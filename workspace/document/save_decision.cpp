@@ -209,6 +209,7 @@ SaveDecision decideSave(const SaveFacts& doc, const SaveRequest& request) {
   d.burnIn = entry != img::formatEntry(img::kFormatTiff);
   d.changesPictures = d.changesPictures || entry->lossy || familyOf(code) != familyOf(doc.format);
   if (entry == img::formatEntry(img::kFormatTiff)) {
+    d.fromTiff = img::isTiffFormat(doc.format);
     if (d.keptCompressionChosen) d.tiff.chosen = d.keptOptions.tiffCompression;
     // A page of no compression of its own takes the compression of the document's kind of TIFF.
     d.tiff.forNew = img::isTiffFormat(format) ? img::codeCompression(format) : img::kTiffNone;

@@ -88,6 +88,9 @@ struct SaveDecision {
   bool changesPictures = false;  // what is written may differ from the pictures (lossy, fewer colours, burned in)
   img::SaveOptions options;  // the options written with (format set)
   TiffPages tiff;
+  // The pages that are pages of a file are pages of a TIFF: written as TIFF, those not changed
+  // can go over as they are stored.
+  bool fromTiff = false;
   bool deleteOld = false;    // Convert to a new name: the old file goes once the new one is written
   // The document's options from now on.
   img::SaveOptions keptOptions;
