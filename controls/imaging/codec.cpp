@@ -93,6 +93,21 @@ QByteArray readWhole(const QString& path) {
   return readAllOf(f, path);
 }
 
+}  // namespace
+
+QByteArray readFilePart(const QString& path, int64_t offset, int64_t length, int64_t& size) {
+  QFile f;
+  openForReading(f, path);
+  size = f.size();
+  if (offset > size || !f.seek(offset)) return {};
+  const QByteArray part = f.read(std::min(length, size - offset));
+  if (part.size() != std::min(length, size - offset))
+    fail(kErrDamaged, QStringLiteral("The file %1 cannot be read: %2").arg(plat::displayPath(path), f.errorString()));
+  return part;
+}
+
+namespace {
+
 std::span<const uint8_t> bytesOf(const QByteArray& a) {
   return {reinterpret_cast<const uint8_t*>(a.constData()), static_cast<std::size_t>(a.size())};
 }
@@ -143,6 +158,16 @@ int32_t filePageCount(const QString& path) {
 }
 
 uint64_t fileOpensOnThisThread() { return tFileOpens; }
+
+namespace {
+thread_local PageCounting* tCounting = nullptr;
+}  // namespace
+
+CountingPages::CountingPages(PageCounting counting) : counting_(std::move(counting)), before_(std::exchange(tCounting, &counting_)) {}
+
+CountingPages::~CountingPages() { tCounting = before_; }
+
+PageCounting* CountingPages::current() { return tCounting; }
 void countFileOpen() { ++tFileOpens; }
 
 OpenedFile openDocumentFile(const QString& path) {

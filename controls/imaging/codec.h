@@ -6,6 +6,7 @@
 #include "controls/imaging/imaging_errors.h"
 
 #include <QString>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -74,6 +75,28 @@ struct OpenedFile {
   int jpegQuality = 0;  // the quality a JPEG file was written with, as its tables tell; 0 for none
 };
 OpenedFile openDocumentFile(const QString& path);
+// What an opening on this thread tells while the pages of a long file are counted (a chain of
+// thousands of TIFF directories takes seconds): page 1, once, as soon as it is read, so that it can
+// be shown at once; then now and then how many pages are counted. counted answering false stops
+// the opening, which raises rt::RuntimeError with rt::kErrCancel.
+struct PageCounting {
+  std::function<void(const Decoded& first)> firstPage;
+  std::function<bool(int32_t counted)> counted;
+};
+// Installs the counting for the openings of this thread while it lives.
+class CountingPages {
+ public:
+  explicit CountingPages(PageCounting counting);
+  ~CountingPages();
+  CountingPages(const CountingPages&) = delete;
+  CountingPages& operator=(const CountingPages&) = delete;
+  // The counting in force on this thread, or null.
+  static PageCounting* current();
+
+ private:
+  PageCounting counting_;
+  PageCounting* before_;
+};
 // How many times this thread has opened a file to read it: a test counts what one step reads.
 uint64_t fileOpensOnThisThread();
 void countFileOpen();
@@ -124,6 +147,12 @@ std::vector<uint8_t> encodeDcx(const std::vector<std::vector<uint8_t>>& pcxPages
 constexpr int kDcxMaxPages = 1023;
 std::unique_ptr<PageWriter> dcxWriter(int fd, const QString& path, const SaveOptions& o);
 std::vector<std::span<const uint8_t>> dcxPages(std::span<const uint8_t> data);
+// Bytes [offset, offset + length) of a file, fewer at its end; size receives the file's size.
+QByteArray readFilePart(const QString& path, int64_t offset, int64_t length, int64_t& size);
+// A DCX file read through its page table: a page costs its own bytes, not the whole file's.
+int32_t dcxFilePageCount(const QString& path);
+OpenedFile readDcxDocument(const QString& path, int fd);
+Decoded readDcxPage(const QString& path, int32_t page);
 Bitmap decodeTga(std::span<const uint8_t> data, QString* lost = nullptr);
 std::vector<uint8_t> encodeTga(const Bitmap& b, bool rle);
 Bitmap decodePnm(std::span<const uint8_t> data, int16_t* formatOut = nullptr);

@@ -947,3 +947,43 @@ TEST_F(DocumentSessionTest, MorePagesThanADcxHoldsAreRefusedBeforeAnythingIsWrit
   EXPECT_FALSE(QFile::exists(dcx));
   EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral(".*lvxsave")}, QDir::Files | QDir::Hidden).size(), 0);
 }
+
+// A long file shows its first page before its pages are all counted, and the counting shows how
+// far it has come; Cancel there leaves no document open.
+TEST_F(DocumentSessionTest, ALongFileShowsItsFirstPageWhileItsPagesAreCounted) {
+  const int delay = rt::ProgressSteps::setDelay(0);
+  const QString path = longTiff(dir.file(QStringLiteral("long.tif")), 5000);
+  const img::Bitmap first = img::readFilePage(path, 1).bitmap;
+  img::forgetTiffFile(path);
+  for (const bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel ? "cancelled" : "counted to the end");
+    img::forgetTiffFile(path);
+    view.calls.clear();
+    QString counting;
+    whenProgressShows(
+        [&] {
+          for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* progress = qobject_cast<QProgressDialog*>(w); progress && progress->isVisible()) counting = progress->labelText();
+          // The first page is in the view already, the pages not yet.
+          EXPECT_EQ(view.calls, QStringList{"showPage 0"});
+          EXPECT_TRUE(imgtest::samePixels(view.picture, first));
+        },
+        cancel);
+    if (cancel) {
+      try {
+        session.open(path);
+        ADD_FAILURE() << "the opening went on";
+      } catch (const rt::RuntimeError& e) {
+        EXPECT_EQ(e.Number(), rt::kErrCancel);
+      }
+      EXPECT_EQ(session.pageCount(), 0);
+    } else {
+      session.open(path);
+      EXPECT_EQ(session.pageCount(), 5000);
+      EXPECT_TRUE(imgtest::samePixels(view.picture, first));
+    }
+    EXPECT_TRUE(counting.startsWith(QStringLiteral("Counting the pages of ")) && counting.contains(QStringLiteral("long.tif: ")))
+        << counting.toStdString();
+  }
+  rt::ProgressSteps::setDelay(delay);
+}

@@ -17,6 +17,8 @@
 #include "workspace/scan_placement.h"
 #include "workspace/window_openers.h"
 
+#include <QCoreApplication>
+#include <QLocale>
 #include <algorithm>
 
 namespace ws {
@@ -25,6 +27,8 @@ namespace {
 
 // A save that has run this long shows its progress.
 constexpr int kSaveProgressDelayMs = 500;
+// Counting the pages of a long file shows how far it has come after this long.
+constexpr int kCountingProgressDelayMs = 300;
 
 // Shows nothing and answers every question with Cancel, for a session that has no window.
 class NoView final : public DocumentView {
@@ -121,6 +125,22 @@ void DocumentSession::open(const QString& path) {
   if (path.trimmed().isEmpty()) return;
   rt::BusyPointer busy;
   img::OpenedFile file;
+  // A long file shows its first page while its pages are counted, and says how far the counting
+  // has come (with Cancel); the window paints meanwhile, the document is not there to edit yet.
+  const QString name = plat::displayPath(path);
+  rt::ProgressSteps counting(QStringLiteral("Counting the pages of %1").arg(name), kCountingProgressDelayMs);
+  img::CountingPages countingPages({[&](const img::Decoded& first) {
+                                      DocumentView* v = view();
+                                      v->setTitle(rt::App::Title() + QStringLiteral(" - ") + name);
+                                      img::Bitmap picture = first.bitmap;
+                                      picture.annotation.clear();
+                                      v->showPage(0, std::move(picture), QByteArray());
+                                      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                                    },
+                                    [&](int32_t counted) {
+                                      counting.setText(QStringLiteral("Counting the pages of %1: %2").arg(name, QLocale().toString(counted)));
+                                      return counting.step(0, 0);
+                                    }});
   try {
     file = read_(path);
   } catch (const rt::RuntimeError&) {

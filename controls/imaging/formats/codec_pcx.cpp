@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace img {
@@ -243,8 +244,16 @@ std::vector<uint8_t> encodePcx(const Bitmap& src) {
   return out;
 }
 
-std::vector<std::span<const uint8_t>> dcxPages(std::span<const uint8_t> data) {
-  ByteReader r(data, "DCX");
+namespace {
+
+struct DcxPage {
+  uint64_t start, end;
+};
+
+// Where each page of a DCX file lies, from its page table (head: the file's first bytes, at least
+// the table) and the file's size.
+std::vector<DcxPage> dcxPageTable(std::span<const uint8_t> head, uint64_t fileSize) {
+  ByteReader r(head, "DCX");
   if (r.u32le() != kDcxMagic) r.damaged("not a DCX file");
   std::vector<uint32_t> offsets;
   for (int i = 0; i < kDcxMaxPages; ++i) {
@@ -253,14 +262,82 @@ std::vector<std::span<const uint8_t>> dcxPages(std::span<const uint8_t> data) {
     offsets.push_back(off);
   }
   const uint64_t tableEnd = 4 + 4 * static_cast<uint64_t>(offsets.size() + 1);
-  std::vector<std::span<const uint8_t>> pages;
+  std::vector<DcxPage> pages;
   for (std::size_t i = 0; i < offsets.size(); ++i) {
     const uint64_t start = offsets[i];
-    const uint64_t end = i + 1 < offsets.size() ? offsets[i + 1] : data.size();
-    if (start < tableEnd || start >= data.size() || end > data.size() || end <= start) r.damaged("bad page offset");
-    pages.push_back(data.subspan(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
+    const uint64_t end = i + 1 < offsets.size() ? offsets[i + 1] : fileSize;
+    if (start < tableEnd || start >= fileSize || end > fileSize || end <= start) r.damaged("bad page offset");
+    pages.push_back({start, end});
   }
   return pages;
+}
+
+}  // namespace
+
+std::vector<std::span<const uint8_t>> dcxPages(std::span<const uint8_t> data) {
+  std::vector<std::span<const uint8_t>> pages;
+  for (const DcxPage& p : dcxPageTable(data, data.size()))
+    pages.push_back(data.subspan(static_cast<std::size_t>(p.start), static_cast<std::size_t>(p.end - p.start)));
+  return pages;
+}
+
+namespace {
+
+std::span<const uint8_t> bytesOf(const QByteArray& a) { return {reinterpret_cast<const uint8_t*>(a.constData()), static_cast<std::size_t>(a.size())}; }
+
+// The page table of a DCX file on disk.
+std::vector<DcxPage> dcxFileTable(const QString& path) {
+  int64_t size = 0;
+  const QByteArray head = readFilePart(path, 0, kDcxHeaderBytes, size);
+  return dcxPageTable(bytesOf(head), static_cast<uint64_t>(size));
+}
+
+}  // namespace
+
+namespace {
+
+// Bytes [offset, offset + length) of the open file.
+QByteArray preadAll(int fd, uint64_t offset, uint64_t length, const QString& path) {
+  QByteArray out(static_cast<qsizetype>(length), Qt::Uninitialized);
+  uint64_t done = 0;
+  while (done < length) {
+    const ssize_t n = ::pread(fd, out.data() + done, length - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) fail(kErrDamaged, QStringLiteral("The file %1 cannot be read: %2").arg(path, QString::fromLocal8Bit(std::strerror(n < 0 ? errno : EIO))));
+    done += static_cast<uint64_t>(n);
+  }
+  return out;
+}
+
+}  // namespace
+
+OpenedFile readDcxDocument(const QString& path, int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) fail(75, QStringLiteral("Cannot open %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+  const uint64_t size = static_cast<uint64_t>(st.st_size);
+  const std::vector<DcxPage> pages = dcxPageTable(bytesOf(preadAll(fd, 0, std::min<uint64_t>(size, kDcxHeaderBytes), path)), size);
+  if (pages.empty()) fail(kErrDamaged, QStringLiteral("DCX: %1 holds no page").arg(path));
+  OpenedFile f;
+  f.pages = static_cast<int32_t>(pages.size());
+  f.layers.resize(pages.size());
+  f.first.format = kFormatDcx;
+  f.first.bitmap = decodePcxAs(bytesOf(preadAll(fd, pages[0].start, pages[0].end - pages[0].start, path)), "DCX");
+  return f;
+}
+
+int32_t dcxFilePageCount(const QString& path) { return static_cast<int32_t>(dcxFileTable(path).size()); }
+
+Decoded readDcxPage(const QString& path, int32_t page) {
+  const std::vector<DcxPage> pages = dcxFileTable(path);
+  if (page < 1 || page > static_cast<int32_t>(pages.size()))
+    fail(kErrBadPage, QStringLiteral("DCX: page %1 does not exist (%2 pages)").arg(page).arg(pages.size()));
+  const DcxPage& p = pages[static_cast<std::size_t>(page - 1)];
+  int64_t size = 0;
+  const QByteArray bytes = readFilePart(path, static_cast<int64_t>(p.start), static_cast<int64_t>(p.end - p.start), size);
+  Decoded d;
+  d.format = kFormatDcx;
+  d.bitmap = decodePcxAs(bytesOf(bytes), "DCX");
+  return d;
 }
 
 int32_t dcxPageCount(std::span<const uint8_t> data) { return static_cast<int32_t>(dcxPages(data).size()); }

@@ -3,6 +3,7 @@
 #include "controls/imaging/codec.h"
 #include "controls/imaging/formats/format_entry.h"
 #include "platform/text/native_path.h"
+#include "runtime/errors.h"
 #include "runtime/replacing_file.h"
 
 #include <QFileInfo>
@@ -676,6 +677,28 @@ void rememberChain(const CachedTiff& c) {
   gChains.push_back({c.path, c.key, c.offsets, c.layers, c.cutShort});
 }
 
+void openPage(const CachedTiff& c, int32_t page, PageHandle& p);
+
+// Every so many pages counted, the counting of the opening (if any) hears of it; page 1 is read
+// for it the first time, so that a long file shows its first page while the rest is counted.
+constexpr std::size_t kCountingStep = 1024;
+
+void tellCounting(const CachedTiff& chain, bool& firstTold) {
+  PageCounting* counting = CountingPages::current();
+  if (!counting) return;
+  if (!firstTold && counting->firstPage) {
+    firstTold = true;
+    Decoded first;
+    first.format = kFormatTiff;
+    PageHandle p;
+    openPage(chain, 1, p);
+    first.bitmap = readCurrentPage(p.h.t, 1, &first.format, &first.lost);
+    counting->firstPage(first);
+  }
+  if (counting->counted && !counting->counted(static_cast<int32_t>(chain.offsets.size())))
+    rt::Raise(rt::kErrCancel, QString(), QStringLiteral("The opening was cancelled."));
+}
+
 CachedTiff& openCached(const QString& path, int fd = -1) {
   FileKey k;
   if (!keyOf(path, k)) fail(53, QStringLiteral("File not found: %1").arg(path));
@@ -704,9 +727,11 @@ CachedTiff& openCached(const QString& path, int fd = -1) {
     TiffHandle whole;
     openFile(whole, path, n->fd);
     auto layers = std::make_shared<std::vector<std::vector<uint8_t>>>();
+    bool firstTold = false;
     for (;;) {
       n->offsets.push_back(TIFFCurrentDirOffset(whole.t));
       layers->push_back(pageAnnotation(whole.t));
+      if (n->offsets.size() % kCountingStep == 0) tellCounting(*n, firstTold);
       if (TIFFLastDirectory(whole.t) || n->offsets.size() >= static_cast<std::size_t>(kMaxTiffPages)) break;
       if (!TIFFReadDirectory(whole.t)) {
         n->cutShort = true;

@@ -22,6 +22,16 @@ Decoded decodePage(std::span<const uint8_t> data, int32_t page) {
 
 std::vector<uint8_t> encode(const Bitmap& b, const SaveOptions&) { return encodePcx(b); }
 
+// A long DCX is read page by page through its page table, not whole for every page.
+Decoded readDcxPageForDisplay(const QString& path, int32_t page, int, int32_t& fullW, int32_t& fullH) {
+  Decoded d = readDcxPage(path, page);
+  fullW = d.bitmap.width();
+  fullH = d.bitmap.height();
+  return d;
+}
+
+const FileReading kDcxFile{readDcxDocument, readDcxPage, readDcxPageForDisplay, dcxFilePageCount};
+
 }  // namespace
 
 const FormatEntry& pcx() {
@@ -48,6 +58,7 @@ const FormatEntry& dcx() {
       .sniff = sniffDcx,
       .decode = decodePage,
       .pageCount = dcxPageCount,
+      .fileReading = &kDcxFile,
       .writer = dcxWriter,
       .maxPages = kDcxMaxPages,
       .keeps = kEveryKind,
