@@ -80,6 +80,7 @@ OpenedFile openDocumentFile(const QString& path);
 // be shown at once; then now and then how many pages are counted. counted answering false stops
 // the opening, which raises rt::RuntimeError with rt::kErrCancel.
 struct PageCounting {
+  QString path;  // the file being opened: others read meanwhile are not told of
   std::function<void(const Decoded& first)> firstPage;
   std::function<bool(int32_t counted)> counted;
 };

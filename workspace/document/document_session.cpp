@@ -129,7 +129,8 @@ void DocumentSession::open(const QString& path) {
   // has come (with Cancel); the window paints meanwhile, the document is not there to edit yet.
   const QString name = plat::displayPath(path);
   rt::ProgressSteps counting(QStringLiteral("Counting the pages of %1").arg(name), kCountingProgressDelayMs);
-  img::CountingPages countingPages({[&](const img::Decoded& first) {
+  img::CountingPages countingPages({path,
+                                    [&](const img::Decoded& first) {
                                       DocumentView* v = view();
                                       v->setTitle(rt::App::Title() + QStringLiteral(" - ") + name);
                                       img::Bitmap picture = first.bitmap;

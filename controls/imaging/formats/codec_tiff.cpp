@@ -685,7 +685,7 @@ constexpr std::size_t kCountingStep = 1024;
 
 void tellCounting(const CachedTiff& chain, bool& firstTold) {
   PageCounting* counting = CountingPages::current();
-  if (!counting) return;
+  if (!counting || counting->path != chain.path) return;
   if (!firstTold && counting->firstPage) {
     firstTold = true;
     Decoded first;
