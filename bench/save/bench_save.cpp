@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -62,7 +63,11 @@ double tiffcpSeconds(const QString& path, const QString& compression) {
   QElapsedTimer t;
   t.start();
   QProcess cp;
-  cp.start(QStringLiteral("tiffcp"), {QStringLiteral("-c"), compression, path, out});
+  // BigTIFF where the copy may pass 4 GB, as the program writes it.
+  const bool big = QFileInfo(path).size() > (qint64(3) << 30);
+  QStringList args{QStringLiteral("-c"), compression, path, out};
+  if (big) args.prepend(QStringLiteral("-8"));
+  cp.start(QStringLiteral("tiffcp"), args);
   cp.waitForFinished(-1);
   const double s = t.nsecsElapsed() / 1e9;
   if (cp.exitCode() != 0) std::fprintf(stderr, "tiffcp failed: %s\n", cp.readAllStandardError().constData());

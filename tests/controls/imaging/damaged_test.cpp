@@ -4,7 +4,9 @@
 #include "runtime/errors.h"
 #include "tests/controls/imaging/fixtures.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 
 using namespace img;
@@ -146,6 +148,44 @@ TEST(Damaged, TruncationsOfEveryFormatFailCleanly) {
         (void)decodeMemory(part, pageCountMemory(part));
         ADD_FAILURE() << name << " cut at " << n << " decoded";
       } catch (const rt::RuntimeError&) {
+      }
+    }
+  }
+}
+
+// A DCX on disk is read through its page table, a page at a time: cut or flipped anywhere, a file
+// gives each page, or refuses it, just as its bytes do in memory.
+TEST(Damaged, DcxFilesOnDiskReadAsTheirBytes) {
+  testsupport::TempDir dir;
+  const QString path = dir.file(QStringLiteral("pages.dcx"));
+  const std::vector<uint8_t> whole = encodeDcx({encodePcx(pattern(9, 5, 8)), encodePcx(pattern(6, 4, 24)), encodePcx(pattern(7, 3, 1))});
+  uint32_t seed = 99;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  std::vector<std::vector<uint8_t>> variants;
+  for (std::size_t n = 4; n <= whole.size(); n += 7) variants.emplace_back(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n));
+  for (int round = 0; round < 60; ++round) {
+    std::vector<uint8_t> v = whole;
+    v[next() % 24] = static_cast<uint8_t>(next() >> 13);
+    variants.push_back(std::move(v));
+  }
+  for (const std::vector<uint8_t>& v : variants) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(reinterpret_cast<const char*>(v.data()), static_cast<qint64>(v.size()));
+    f.close();
+    for (int32_t page = 1; page <= 3; ++page) {
+      std::optional<Bitmap> inMemory, onDisk;
+      try {
+        inMemory = decodeMemory(v, page).bitmap;
+      } catch (const rt::RuntimeError&) {
+      }
+      try {
+        onDisk = readFilePage(path, page).bitmap;
+      } catch (const rt::RuntimeError&) {
+      }
+      ASSERT_EQ(inMemory.has_value(), onDisk.has_value()) << v.size() << " bytes, page " << page;
+      if (inMemory) {
+        EXPECT_TRUE(imgtest::samePixels(*inMemory, *onDisk));
       }
     }
   }
