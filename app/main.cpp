@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -43,31 +44,41 @@ void runAfterStart(const QString& step) {
 }
 
 // --help and --version answer on standard output and end the program before any window (or the
-// display it would need) is opened. Returns true when one of them was asked for.
-bool answeredCommandLineQuestion(int argc, char** argv) {
+// display it would need) is opened; an option the program does not know is refused on standard
+// error the same way, rather than being taken for a file name. Returns the exit status when the
+// command line was answered so.
+std::optional<int> answeredCommandLineQuestion(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0) {
       std::printf(
           "Usage: kvtLumivex [IMAGE-FILE | ALBUM.kvt]\n"
           "Creates, scans, views, annotates, converts, prints and organises image documents.\n"
           "An image file given is opened as the document; an album (.kvt) opens in the album manager.\n"
+          "A file whose name begins with '-' is given with its folder (./-name).\n"
           "\n"
           "  --help     show this help and exit\n"
           "  --version  show the version and exit\n");
-      return true;
+      return 0;
     }
     if (std::strcmp(argv[i], "--version") == 0) {
       std::printf("kvtLumivex (Image Lumivex) %s\n", kProgramVersion);
-      return true;
+      return 0;
     }
   }
-  return false;
+  // A file whose name begins with "-" is given with its folder ("./-name").
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i][0] == '-' && argv[i][1] != '\0') {
+      std::fprintf(stderr, "kvtLumivex: unknown option %s\nTry 'kvtLumivex --help' for the options.\n", argv[i]);
+      return 2;
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (answeredCommandLineQuestion(argc, argv)) return 0;
+  if (const std::optional<int> status = answeredCommandLineQuestion(argc, argv)) return *status;
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("kvtLumivex"));
   QApplication::setOrganizationName(QStringLiteral("Quorvane"));

@@ -13,6 +13,14 @@ ExchangeLink::ExchangeLink(QObject* parent) : QObject(parent) {
   timer_.setSingleShot(true);
   settle_.setSingleShot(true);
   connect(&timer_, &QTimer::timeout, this, [this] {
+    // A reply that was waiting for more of itself is the answer once the wait is over.
+    if (waiting_ && !raw_ && !delivering_ && !assembler_.empty()) {
+      settle_.stop();
+      if (auto r = assembler_.takeAtEnd()) {
+        deliver(*r);
+        return;
+      }
+    }
     waiting_ = false;
     Q_EMIT fired(state_);
   });
@@ -129,7 +137,7 @@ void ExchangeLink::lost() {
   if (!raw_ && !delivering_ && !assembler_.empty()) {
     settle_.stop();
     QPointer<ExchangeLink> self(this);
-    if (auto r = assembler_.takeQuiet()) deliver(*r);
+    if (auto r = assembler_.takeAtEnd()) deliver(*r);
     if (!self) return;
   }
   if (waiting_) timer_.start(0);

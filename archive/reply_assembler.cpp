@@ -65,12 +65,25 @@ bool lacksFields(const QByteArray& text) {
   return false;
 }
 
-}  // namespace
+// A reply that may legally be short but whose form says more is coming: the index details have
+// four fields, and a server that sends them in pieces may pause between them for longer than any
+// quiet moment on a busy machine. It waits for the rest up to the watchdog, and counts as whole
+// only then (a field it lacks keeps its old value).
+bool shortOfFields(const QByteArray& text) {
+  return text.startsWith(kIndexDetails) &&
+         std::count(text.begin() + static_cast<qsizetype>(std::strlen(kIndexDetails)), text.end(), ',') < 3;
+}
 
-bool isIncompleteReply(const QByteArray& text) {
+bool cannotBeWhole(const QByteArray& text) {
   if (text.isEmpty()) return true;
   if (text.size() >= ReplyAssembler::kMaxReply) return false;
   return startsAKeyword(text.constData(), text.size()) || lacksFields(text);
+}
+
+}  // namespace
+
+bool isIncompleteReply(const QByteArray& text) {
+  return cannotBeWhole(text) || (text.size() < ReplyAssembler::kMaxReply && shortOfFields(text));
 }
 
 QByteArray ReplyAssembler::take(qsizetype length) {
@@ -105,6 +118,12 @@ std::optional<QByteArray> ReplyAssembler::takeReady() {
 std::optional<QByteArray> ReplyAssembler::takeQuiet() {
   if (auto r = takeReady()) return r;
   if (isIncompleteReply(buffer_)) return std::nullopt;
+  return take(buffer_.size());
+}
+
+std::optional<QByteArray> ReplyAssembler::takeAtEnd() {
+  if (auto r = takeReady()) return r;
+  if (cannotBeWhole(buffer_)) return std::nullopt;
   return take(buffer_.size());
 }
 

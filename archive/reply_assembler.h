@@ -19,6 +19,9 @@ class ReplyAssembler {
   // After the connection has been quiet for a moment: the buffer as one reply, unless it is still
   // the beginning of a reply or lacks a field that its keyword requires (then more must come).
   std::optional<QByteArray> takeQuiet();
+  // When nothing more can come or be waited for (the connection ended, the watchdog ran out): the
+  // buffer as one reply also when its form said more was to come, unless it cannot be whole.
+  std::optional<QByteArray> takeAtEnd();
   bool empty() const { return buffer_.isEmpty(); }
   void clear() { buffer_.clear(); }
 
@@ -27,7 +30,8 @@ class ReplyAssembler {
   QByteArray buffer_;
 };
 
-// Whether text is only the start of a reply that is still arriving.
+// Whether text is only the start of a reply that is still arriving, or one whose form says that
+// more of it is coming.
 bool isIncompleteReply(const QByteArray& text);
 
 }  // namespace arch

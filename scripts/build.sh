@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Configures and builds one configuration: scripts/build.sh [BUILD_DIR] [extra cmake arguments...]
+# LUMIVEX_TARGETS (names separated by blanks) builds only those targets and what they need.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build}"
@@ -9,4 +10,6 @@ export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja "$@" >/dev/null
 fi
-cmake --build "$build" -j"$(nproc)"
+targets=()
+for t in ${LUMIVEX_TARGETS:-}; do targets+=(--target "$t"); done
+cmake --build "$build" -j"$(nproc)" "${targets[@]}"

@@ -3,5 +3,6 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/deps.sh"
-"$root/scripts/build.sh" "$root/build"
+# The program and the annotation engine it loads, not the tests: scripts/test.sh builds those.
+LUMIVEX_TARGETS="kvtLumivex annolyx" "$root/scripts/build.sh" "$root/build"
 exec "$root/build/bin/kvtLumivex" "$@"

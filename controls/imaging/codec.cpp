@@ -67,19 +67,9 @@ thread_local uint64_t tFileOpens = 0;
 
 // Opens a file to read it, or says why it cannot be read: missing, a folder, not allowed, empty.
 void openForReading(QFile& f, const QString& path) {
-  countFileOpen();
-  const QByteArray native = plat::nativePath(path);
-  struct stat st {};
-  if (::stat(native.constData(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
-    fail(53, QStringLiteral("File not found: %1").arg(path));
-  if (S_ISDIR(st.st_mode)) fail(75, QStringLiteral("Cannot open %1: it is a folder").arg(path));
-  const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == EACCES || errno == EPERM) fail(70, QStringLiteral("Cannot open %1: no permission to read it").arg(path));
-    fail(75, QStringLiteral("Cannot open %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
-  }
+  const int fd = openFileToRead(path);
   f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
-  if (S_ISREG(st.st_mode) && st.st_size == 0) fail(kErrDamaged, QStringLiteral("The file %1 is empty").arg(path));
+  if (f.size() == 0) fail(kErrDamaged, QStringLiteral("The file %1 is empty").arg(path));
 }
 
 QByteArray readAllOf(QFile& f, const QString& path) {
@@ -155,6 +145,33 @@ int32_t filePageCount(const QString& path) {
   if (e.fileReading) return e.fileReading->pageCount(path);
   if (!e.pageCount) return 1;
   return e.pageCount(bytesOf(readWhole(path)));
+}
+
+int openFileToRead(const QString& path) {
+  countFileOpen();
+  const QByteArray native = plat::nativePath(path);
+  // Without waiting: opening a named pipe for reading would block until a writer comes.
+  const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) fail(53, QStringLiteral("File not found: %1").arg(path));
+    if (errno == EACCES || errno == EPERM) fail(70, QStringLiteral("Cannot open %1: no permission to read it").arg(path));
+    fail(75, QStringLiteral("Cannot open %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+  }
+  // What was opened, not what the name showed a moment before.
+  struct stat st {};
+  const bool known = ::fstat(fd, &st) == 0;
+  const int error = errno;
+  if (!known || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    if (!known) fail(75, QStringLiteral("Cannot open %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error))));
+    if (S_ISDIR(st.st_mode)) fail(75, QStringLiteral("Cannot open %1: it is a folder").arg(path));
+    const QString kind = S_ISFIFO(st.st_mode)   ? QStringLiteral("a named pipe")
+                         : S_ISSOCK(st.st_mode) ? QStringLiteral("a socket")
+                                                : QStringLiteral("a device");
+    fail(75, QStringLiteral("Cannot open %1: it is %2, not a file").arg(path, kind));
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
 }
 
 uint64_t fileOpensOnThisThread() { return tFileOpens; }

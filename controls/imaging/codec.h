@@ -101,6 +101,10 @@ class CountingPages {
 // How many times this thread has opened a file to read it: a test counts what one step reads.
 uint64_t fileOpensOnThisThread();
 void countFileOpen();
+// A descriptor of a file opened to read it (counted as above); raises, saying why, when it is
+// missing, not allowed, or not a regular file (a folder, a named pipe, a device), without waiting
+// for a pipe's writer.
+int openFileToRead(const QString& path);
 
 int32_t filePageCount(const QString& path);
 // page counts from 1.

@@ -228,6 +228,8 @@ TEST(ReplyAssembly, SplitAndBackToBackReplies) {
       {"unknown text is one reply", {"HELLO", " WORLD"}, {"HELLO WORLD"}},
       {"fields not all there yet", {"ACK: INDICES, BYTES - A,P"}, {}},
       {"start of a keyword only", {"ARCH: PLEASE "}, {}},
+      {"index details short of their four fields", {"INDEX DETAILS - Name , 2", "0 , Da"}, {}},
+      {"index details in pieces", {"INDEX DETAILS - Name , 2", "0 , Date , 1", "0 "}, {"INDEX DETAILS - Name , 20 , Date , 10 "}},
   };
   for (const Case& c : cases) EXPECT_EQ(assemble(c.arrivals), c.want) << c.name;
 }
@@ -240,6 +242,24 @@ TEST(ReplyAssembly, ReplyWithFieldsWaitsForQuiet) {
   EXPECT_FALSE(a.takeReady());
   EXPECT_EQ(a.takeQuiet(), QByteArray("LOGIN OK - ACHVIEW"));
   EXPECT_TRUE(a.empty());
+}
+
+// Once nothing more can come, a reply short of fields it may lack is whole; one that cannot be
+// whole (a field cut off after its separator, a keyword begun) is still not a reply.
+TEST(ReplyAssembly, AtTheEndAShortReplyIsWholeAndACutOneIsNot) {
+  struct Case {
+    const char* text;
+    std::optional<QByteArray> reply;
+  } cases[] = {{"INDEX DETAILS - Name,20, Date ", QByteArray("INDEX DETAILS - Name,20, Date ")},
+               {"INDEX DETAILS - Name,20,", std::nullopt},
+               {"ACK: INDICES, BYTES - A,P", std::nullopt},
+               {"ARCH: PLEASE ", std::nullopt}};
+  for (const Case& c : cases) {
+    ReplyAssembler a;
+    a.feed(c.text);
+    EXPECT_FALSE(a.takeQuiet()) << c.text;
+    EXPECT_EQ(a.takeAtEnd(), c.reply) << c.text;
+  }
 }
 
 TEST(ReplyAssembly, OverlongTextIsHandedOnInPieces) {

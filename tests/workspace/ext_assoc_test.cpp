@@ -129,8 +129,8 @@ TEST_F(AssociationTest, OkAssociatesTheTickedKnownExtensions) {
   // An extension this system knows nothing of gets no key.
   EXPECT_EQ(readValue(HKEY_CLASSES_ROOT, ".jif", nullptr), QStringLiteral("<no key>"));
   EXPECT_EQ(mimeapps(), QStringLiteral("[Added Associations]\ntext/plain=editor.desktop;\n\n[Default Applications]\n"
-                                       "image/png=kvtLumivex.desktop\ntext/html=browser.desktop\n"
-                                       "image/x-tga=kvtLumivex.desktop\n"));
+                                       "image/png=kvtLumivex-user.desktop\ntext/html=browser.desktop\n"
+                                       "image/x-tga=kvtLumivex-user.desktop\n"));
 }
 
 // No to the question, or Cancel, writes nothing and says nothing more; ticks of extensions the
@@ -238,6 +238,9 @@ TEST_F(AssociationTest, TheFirstStartRecordsTheOfferOnlyWhenTheDialogWasShown) {
   window();
   EXPECT_EQ(readValue(HKEY_LOCAL_MACHINE, "SOFTWARE\\Quorvane\\Lumivex", "FileAssoc"), QStringLiteral("1"));
   EXPECT_FALSE(frmExtAssoc.IsLoaded());
+  // Cancelled, the offer leaves the desktop's menu as it was: no entry of the user's.
+  EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("xdg-data/applications"))));
+  EXPECT_TRUE(mimeapps().isEmpty());
 }
 
 TEST_F(AssociationTest, TheOfferIsOwedUntilTheSettingsRecordAOne) {
@@ -263,7 +266,7 @@ TEST_F(AssociationTest, TheOfferIsOwedUntilTheSettingsRecordAOne) {
 
 // ---- Registration at start-up ---------------------------------------------------------------------
 
-TEST_F(AssociationTest, RegistrationWritesTheDocumentTypeAndTheDesktopFiles) {
+TEST_F(AssociationTest, RegistrationWritesTheDocumentTypeAndTheAlbumTypeButNoDesktopEntry) {
   modRegistry::fnRegisterDocType();
   const QString program = rt::App::Path() + QStringLiteral("/kvtLumivex");
   struct Value {
@@ -280,25 +283,63 @@ TEST_F(AssociationTest, RegistrationWritesTheDocumentTypeAndTheDesktopFiles) {
       {".kvt", "Perceived Type", "text"},
   };
   for (const Value& v : values) EXPECT_EQ(readValue(HKEY_CLASSES_ROOT, v.key, v.name), v.data) << v.key;
-
-  const QString entry = dir.file(QStringLiteral("xdg-data/applications/kvtLumivex.desktop"));
-  const QString text = QString::fromUtf8(fileBytes(entry));
-  EXPECT_TRUE(text.contains(QStringLiteral("Exec=\"") + program + QStringLiteral("\" %f\n")));
-  EXPECT_TRUE(text.contains(QStringLiteral("image/png;")));
-  EXPECT_TRUE(text.contains(QStringLiteral("application/x-lumivex-album;")));
-  // The program's own icon, put where the icon theme finds it by the entry's name for it.
-  EXPECT_TRUE(text.contains(QStringLiteral("\nIcon=kvtLumivex\n")));
-  const QByteArray icon = fileBytes(dir.file(QStringLiteral("xdg-data/icons/hicolor/scalable/apps/kvtLumivex.svg")));
-  EXPECT_TRUE(icon.contains("<svg"));
-  EXPECT_FALSE(QIcon(dir.file(QStringLiteral("xdg-data/icons/hicolor/scalable/apps/kvtLumivex.svg"))).pixmap(48, 48).isNull());
   EXPECT_EQ(fileBytes(dir.file(QStringLiteral("xdg-data/mime/packages/kvtLumivex.xml"))), extAssoc::albumMimeXml());
-  const QString validate = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
-  if (!validate.isEmpty()) {
-    QProcess p;
-    p.start(validate, {entry});
-    ASSERT_TRUE(p.waitForFinished(30000));
-    EXPECT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
-    EXPECT_TRUE(p.readAll().trimmed().isEmpty());
+  // The menu keeps the installed entry: no entry of the user's, nor an icon for one.
+  EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("xdg-data/applications"))));
+  EXPECT_FALSE(QFileInfo::exists(extAssoc::iconPath()));
+}
+
+// Associating writes the user's entry under a name of its own, claiming the types; when the program
+// is installed, the entry starts the installed program and stays out of the menus, where the
+// installed entry is.
+TEST_F(AssociationTest, AssociatingWritesTheUserEntryForTheInstalledProgramWhenThereIsOne) {
+  const QByteArray savedDirs = qgetenv("XDG_DATA_DIRS");
+  const auto restore = qScopeGuard([&] { qputenv("XDG_DATA_DIRS", savedDirs); });
+  const QString system = dir.file(QStringLiteral("system-share"));
+  const QString installedExec = QStringLiteral("Exec=\"/opt/lumivex/bin/kvtLumivex\" %f");
+  struct Case {
+    const char* name;
+    bool installed;
+    QString exec;
+  } cases[] = {{"run where it was built", false, QStringLiteral("Exec=\"") + rt::App::Path() + QStringLiteral("/kvtLumivex\" %f")},
+               {"installed", true, installedExec}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(system).removeRecursively();
+    QDir(dir.file(QStringLiteral("xdg-data"))).removeRecursively();
+    if (c.installed) {
+      ASSERT_TRUE(QDir().mkpath(system + QStringLiteral("/applications")));
+      QFile f(system + QStringLiteral("/applications/kvtLumivex.desktop"));
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(QString::fromUtf8(extAssoc::desktopFile(extAssoc::kDesktopFile))
+                  .replace(QStringLiteral("Exec=kvtLumivex %f"), installedExec)
+                  .toUtf8());
+    }
+    qputenv("XDG_DATA_DIRS", system.toLocal8Bit());
+    frmExtAssocForm* d = frmExtAssoc.get();
+    d->Box(".png")->click();
+    dialogs.answerMsgBox(rt::vbYes).answerMsgBox(rt::vbOK);
+    d->cmdOK_Click();
+    EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("xdg-data/applications/kvtLumivex.desktop"))));
+    const QString entry = dir.file(QStringLiteral("xdg-data/applications/kvtLumivex-user.desktop"));
+    const QString text = QString::fromUtf8(fileBytes(entry));
+    EXPECT_TRUE(text.contains(QLatin1Char('\n') + c.exec + QLatin1Char('\n'))) << text.toStdString();
+    EXPECT_EQ(text.contains(QStringLiteral("\nNoDisplay=true\n")), c.installed);
+    EXPECT_TRUE(text.contains(QStringLiteral("image/png;")));
+    EXPECT_TRUE(text.contains(QStringLiteral("application/x-lumivex-album;")));
+    EXPECT_TRUE(mimeapps().contains(QStringLiteral("image/png=kvtLumivex-user.desktop\n")));
+    // The program's own icon, put where the icon theme finds it by the entry's name for it.
+    EXPECT_TRUE(text.contains(QStringLiteral("\nIcon=kvtLumivex\n")));
+    EXPECT_FALSE(QIcon(extAssoc::iconPath()).pixmap(48, 48).isNull());
+    const QString validate = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+    if (!validate.isEmpty()) {
+      QProcess p;
+      p.start(validate, {entry});
+      ASSERT_TRUE(p.waitForFinished(30000));
+      EXPECT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
+      EXPECT_TRUE(p.readAll().trimmed().isEmpty());
+    }
+    setClassValue(".png", "pngfile");
   }
 }
 
@@ -407,7 +448,7 @@ TEST(AlbumMimeType, IsFoundAfterTheDatabaseUpdate) {
   if (update.isEmpty()) GTEST_SKIP() << "update-mime-database is not installed";
   testsupport::TempDir dir;
   qputenv("XDG_DATA_HOME", dir.file(QStringLiteral("data")).toLocal8Bit());
-  ASSERT_TRUE(extAssoc::writeDesktopRegistration(QStringLiteral("/usr/bin/kvtLumivex")));
+  ASSERT_TRUE(extAssoc::writeAlbumType());
   QProcess u;
   u.start(update, {dir.file(QStringLiteral("data/mime"))});
   ASSERT_TRUE(u.waitForFinished(60000));

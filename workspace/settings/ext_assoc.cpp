@@ -2,6 +2,7 @@
 
 #include "controls/imaging/formats/format_entry.h"
 #include "platform/registry/registry.h"
+#include "runtime/screen.h"
 
 #include <QDir>
 #include <QFile>
@@ -143,7 +144,10 @@ QStringList associate(const QStringList& exts, QString* unwritable) {
     written << ext;
     if (!mime.isEmpty() && !types.contains(mime)) types << mime;
   }
-  if (!types.isEmpty() && !setDefaultApplication(types)) return fail(configHome() + QStringLiteral("/mimeapps.list"));
+  if (!types.isEmpty()) {
+    if (!writeUserEntry(rt::App::Path() + QStringLiteral("/kvtLumivex"))) return fail(userEntryPath());
+    if (!setDefaultApplication(types)) return fail(configHome() + QStringLiteral("/mimeapps.list"));
+  }
   return written;
 }
 
@@ -173,16 +177,46 @@ QByteArray desktopEntry(const QString& programPath) {
 
 QByteArray albumMimeXml() { return desktopFile("kvtLumivex.xml"); }
 
-bool writeDesktopRegistration(const QString& programPath) {
-  bool entryChanged = false, typeChanged = false;
-  const bool entry = replaceFile(dataHome() + QStringLiteral("/applications/") + QLatin1String(kDesktopFile),
-                                 desktopEntry(programPath), &entryChanged);
-  const bool type = replaceFile(dataHome() + QStringLiteral("/mime/packages/kvtLumivex.xml"), albumMimeXml(), &typeChanged);
+QString installedEntry() {
+  QString dirs = qEnvironmentVariable("XDG_DATA_DIRS");
+  if (dirs.isEmpty()) dirs = QStringLiteral("/usr/local/share:/usr/share");
+  for (const QString& dir : dirs.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+    const QString entry = dir + QStringLiteral("/applications/") + QLatin1String(kDesktopFile);
+    if (QDir::isAbsolutePath(dir) && QFileInfo(entry).isFile()) return entry;
+  }
+  return QString();
+}
+
+QByteArray userEntry(const QString& programPath) {
+  QStringList lines = QString::fromUtf8(desktopEntry(programPath)).split(QLatin1Char('\n'));
+  const QString installed = installedEntry();
+  if (installed.isEmpty()) return lines.join(QLatin1Char('\n')).toUtf8();
+  QString exec;
+  for (const QString& line : QString::fromUtf8(readAll(installed)).split(QLatin1Char('\n')))
+    if (line.startsWith(QLatin1String("Exec="))) exec = line;
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    if (lines[i].startsWith(QLatin1String("Exec=")) && !exec.isEmpty()) lines[i] = exec;
+    if (lines[i].startsWith(QLatin1String("Type="))) lines.insert(++i, QStringLiteral("NoDisplay=true"));
+  }
+  return lines.join(QLatin1Char('\n')).toUtf8();
+}
+
+QString userEntryPath() { return dataHome() + QStringLiteral("/applications/") + QLatin1String(kUserDesktopFile); }
+
+bool writeAlbumType() {
+  bool changed = false;
+  const bool written = replaceFile(dataHome() + QStringLiteral("/mime/packages/kvtLumivex.xml"), albumMimeXml(), &changed);
+  if (changed) refresh("update-mime-database", dataHome() + QStringLiteral("/mime"));
+  return written;
+}
+
+bool writeUserEntry(const QString& programPath) {
+  bool changed = false;
+  const bool entry = replaceFile(userEntryPath(), userEntry(programPath), &changed);
   // The entry's icon, found by its name also when the program runs where it was built.
   const bool icon = replaceFile(iconPath(), desktopFile("kvtLumivex.svg"));
-  if (typeChanged) refresh("update-mime-database", dataHome() + QStringLiteral("/mime"));
-  if (entryChanged) refresh("update-desktop-database", dataHome() + QStringLiteral("/applications"));
-  return entry && type && icon;
+  if (changed) refresh("update-desktop-database", dataHome() + QStringLiteral("/applications"));
+  return entry && icon;
 }
 
 QString iconPath() { return dataHome() + QStringLiteral("/icons/hicolor/scalable/apps/kvtLumivex.svg"); }
@@ -209,7 +243,7 @@ QByteArray withDefaults(const QByteArray& mimeappsList, const QStringList& mimeT
     end = lines.size();
   }
   for (const QString& type : mimeTypes) {
-    const QByteArray line = type.toUtf8() + '=' + kDesktopFile;
+    const QByteArray line = type.toUtf8() + '=' + kUserDesktopFile;
     bool replaced = false;
     for (qsizetype i = section + 1; i < end; ++i) {
       const QByteArray t = lines[i].trimmed();

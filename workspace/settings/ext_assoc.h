@@ -11,7 +11,10 @@
 namespace extAssoc {
 
 inline constexpr const char* kDocType = "ImageLumivex.Application.1";
+// The entry installed with the program, and the user's own, written only when the user associates
+// file types: under a name of its own, so that it never hides the installed entry.
 inline constexpr const char* kDesktopFile = "kvtLumivex.desktop";
+inline constexpr const char* kUserDesktopFile = "kvtLumivex-user.desktop";
 inline constexpr const char* kAlbumType = "application/x-lumivex-album";
 
 struct Extension {
@@ -35,9 +38,10 @@ struct State {
 // Reads each extension's state, in the table's order.
 std::vector<State> readStates();
 // Points the given extensions at the document type: the registry value of each extension that
-// exists on the system, and the program as the default application of its MIME type. Returns the
-// extensions written. A file that could not be written (the settings file or mimeapps.list: a
-// folder in its place, no write permission) is named in *unwritable, and the work stops there.
+// exists on the system, and the program (the user's desktop entry, written then) as the default
+// application of its MIME type. Returns the extensions written. A file that could not be written
+// (the settings file, the entry or mimeapps.list: a folder in its place, no write permission) is
+// named in *unwritable, and the work stops there.
 QStringList associate(const QStringList& exts, QString* unwritable = nullptr);
 
 // ---- The desktop's side ------------------------------------------------------------------------
@@ -53,9 +57,18 @@ QByteArray desktopEntry(const QString& programPath);
 QByteArray albumMimeXml();
 // Where the user's copy of the program's icon goes: the icon theme's folders of the user.
 QString iconPath();
-// Writes the desktop entry, the album type and the icon when they differ from what is there;
-// starts the MIME database update when the type changed. False when a file could not be written.
-bool writeDesktopRegistration(const QString& programPath);
+// The desktop entry installed for the program in the system's data folders; "" when there is none.
+QString installedEntry();
+// The user's entry for the program at programPath: the installed program's command instead, when
+// the program is installed, and then kept out of the menus, where the installed entry is already.
+QByteArray userEntry(const QString& programPath);
+QString userEntryPath();
+// Writes the album type when it differs from what is there and starts the MIME database update
+// then. False when it could not be written.
+bool writeAlbumType();
+// Writes the user's entry and the icon it names when they differ from what is there. False when a
+// file could not be written.
+bool writeUserEntry(const QString& programPath);
 // Sets the program as the default application of these MIME types in mimeapps.list, keeping every
 // other line of the file.
 bool setDefaultApplication(const QStringList& mimeTypes);

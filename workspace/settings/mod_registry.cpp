@@ -86,8 +86,9 @@ void fnRegisterDocType() {
   writeKey(kDocType + "\\CurVer", {{nullptr, kDocType}});
   writeKey(kDocType + "\\DefaultIcon", {{nullptr, program + ",0"}});
   writeKey(".kvt", {{nullptr, kDocType}, {"Perceived Type", QByteArray("text")}});
-  // The desktop's own record: the program's entry and the album type, for the user.
-  extAssoc::writeDesktopRegistration(programPath);
+  // The desktop's own record of the album type, for the user. The program's desktop entry is the
+  // installed one; the user's own is written only when file types are associated.
+  extAssoc::writeAlbumType();
 }
 
 }  // namespace modRegistry

@@ -1,6 +1,7 @@
 // TIFF through libtiff: multi-page reading and writing, every compression of the format codes,
 // byte order, 1-bit fax pages kept 1-bit, and the annotation layer in a private tag.
 #include "controls/imaging/codec.h"
+#include "controls/imaging/formats/tiff_kind.h"
 #include "controls/imaging/formats/format_entry.h"
 #include "platform/text/native_path.h"
 #include "runtime/errors.h"
@@ -537,6 +538,7 @@ Bitmap readCurrentPage(TIFF* t, int32_t page, int16_t* formatOut, QString* lost 
   }
   if (!done) {
     // Everything else (tiles, YCbCr, CMYK, 16-bit, separate planes, JPEG) through libtiff's RGBA reader.
+    refuseUnreadableTiffKind(t);
     b = Bitmap(w, h, 24);
     std::vector<uint32_t> rgba;
     const uint64_t count = static_cast<uint64_t>(w) * h;
@@ -710,8 +712,7 @@ CachedTiff& openCached(const QString& path, int fd = -1) {
   if (fd >= 0) {
     n->fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   } else {
-    countFileOpen();
-    n->fd = ::open(plat::nativePath(path).constData(), O_RDONLY | O_CLOEXEC);
+    n->fd = openFileToRead(path);
   }
   if (n->fd < 0) fail(75, QStringLiteral("Cannot open %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
   // The file as it is read, whatever may have replaced it under its name since it was looked up.

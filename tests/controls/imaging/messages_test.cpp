@@ -17,7 +17,9 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <tiffio.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -59,6 +61,9 @@ TEST(OpenMessages, SayWhyAFileCannotBeOpened) {
   writeBytes(dir.file(QStringLiteral("empty.bmp")), QByteArray());
   writeBytes(dir.file(QStringLiteral("notes.tif")), QByteArray("just some words"));
   writeBytes(dir.file(QStringLiteral("drawing.wmf")), QByteArray("\xD7\xCD\xC6\x9A and the rest", 18));
+  // Named like pictures, but no files: a pipe no one writes to must not make the reader wait.
+  ASSERT_EQ(::mkfifo(QFile::encodeName(dir.file(QStringLiteral("pipe.tif"))).constData(), 0600), 0);
+  ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), dir.file(QStringLiteral("device.png"))));
   const struct {
     QString path;
     QString text;
@@ -69,6 +74,8 @@ TEST(OpenMessages, SayWhyAFileCannotBeOpened) {
       {dir.file(QStringLiteral("empty.bmp")), QStringLiteral("The file %1 is empty")},
       {dir.file(QStringLiteral("notes.tif")), QStringLiteral("Unknown or unsupported image file format: %1")},
       {dir.file(QStringLiteral("drawing.wmf")), QStringLiteral("Reading WMF files is not supported: %1")},
+      {dir.file(QStringLiteral("pipe.tif")), QStringLiteral("Cannot open %1: it is a named pipe, not a file")},
+      {dir.file(QStringLiteral("device.png")), QStringLiteral("Cannot open %1: it is a device, not a file")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path.toStdString());
@@ -76,6 +83,52 @@ TEST(OpenMessages, SayWhyAFileCannotBeOpened) {
     EXPECT_EQ(messageOf([&] { img::readFilePage(c.path, 1); }), expected);
     EXPECT_EQ(messageOf([&] { img::filePageCount(c.path); }), expected);
     EXPECT_EQ(messageOf([&] { img::fileInfo(c.path, 1); }), expected);
+    EXPECT_EQ(messageOf([&] { img::openDocumentFile(c.path); }), expected);
+  }
+}
+
+// Valid TIFF pages of kinds the program does not show are named as unsupported, never damaged; a
+// 16-bit RGB page, which it shows, still opens.
+TEST(OpenMessages, TiffKindsTheProgramDoesNotReadAreNamed) {
+  TempDir dir;
+  const struct {
+    const char* name;
+    uint16_t bps, spp, photometric, sampleFormat;
+    const char* kind;  // nullptr: it opens
+  } cases[] = {
+      {"cmyk16", 16, 4, PHOTOMETRIC_SEPARATED, SAMPLEFORMAT_UINT, "16-bit CMYK"},
+      {"grey32", 32, 1, PHOTOMETRIC_MINISBLACK, SAMPLEFORMAT_UINT, "32-bit integer grey"},
+      {"signed32", 32, 1, PHOTOMETRIC_MINISBLACK, SAMPLEFORMAT_INT, "32-bit signed integer grey"},
+      {"float32", 32, 3, PHOTOMETRIC_RGB, SAMPLEFORMAT_IEEEFP, "32-bit floating-point RGB"},
+      {"rgb16", 16, 3, PHOTOMETRIC_RGB, SAMPLEFORMAT_UINT, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = dir.file(QLatin1String(c.name) + QStringLiteral(".tif"));
+    TIFF* t = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    ASSERT_TRUE(t);
+    const uint32_t w = 6, h = 4;
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, c.bps);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, c.spp);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, c.photometric);
+    TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, c.sampleFormat);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, h);
+    if (c.photometric == PHOTOMETRIC_SEPARATED) TIFFSetField(t, TIFFTAG_INKSET, INKSET_CMYK);
+    std::vector<uint8_t> row(static_cast<std::size_t>(w) * c.spp * c.bps / 8, 0x40);
+    for (uint32_t y = 0; y < h; ++y) ASSERT_EQ(TIFFWriteScanline(t, row.data(), y, 0), 1);
+    TIFFClose(t);
+    const QString text = messageOf([&] { img::openDocumentFile(path); });
+    if (!c.kind) {
+      EXPECT_EQ(text, QStringLiteral("<no error>"));
+      continue;
+    }
+    const QString expected =
+        QStringLiteral("Reading TIFF files with %1 samples is not supported: %2").arg(QLatin1String(c.kind), path);
+    EXPECT_EQ(text, expected);
+    EXPECT_EQ(messageOf([&] { img::readFilePage(path, 1); }), expected);
   }
 }
 
