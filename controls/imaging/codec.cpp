@@ -162,6 +162,12 @@ int openFileToRead(const QString& path) {
 uint64_t fileOpensOnThisThread() { return tFileOpens; }
 void countFileOpen() { ++tFileOpens; }
 
+int16_t sniffFile(const QString& path) {
+  QFile f;
+  openForReading(f, path);
+  return sniffFormat(bytesOf(f.peek(32)), path);
+}
+
 OpenedFile openDocumentFile(const QString& path) {
   const DocumentScope document(path);
   // Opening a document clears what killed saves left beside it.
