@@ -220,6 +220,8 @@ void frmAlbumForm::build() {
 
   cmdClose = placed<QPushButton>(13650, 10200, 1200, 420, QStringLiteral("&Close"), this);
   rt::setCancel(cmdClose);
+  // The window's one button: Enter closes it, as Escape does.
+  cmdClose->setDefault(true);
   connect(cmdClose, &QPushButton::clicked, this, [this] { Unload(); });
 }
 

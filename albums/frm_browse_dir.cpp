@@ -62,6 +62,8 @@ frmBrowseDirForm::frmBrowseDirForm() {
 
   cmdSelect = new QPushButton(QStringLiteral("&Select"), this);
   cmdSelect->setEnabled(false);
+  // Enter opens the picture picked, as a double click on it does.
+  cmdSelect->setDefault(true);
   place(cmdSelect, 10200, 7420, 1200, 420);
   cmdClose = placed<QPushButton>(11480, 7420, 1200, 420, QStringLiteral("&Close"), this);
   rt::setCancel(cmdClose);

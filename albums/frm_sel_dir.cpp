@@ -15,6 +15,7 @@ frmSelDirForm::frmSelDirForm() {
   cmdSelect = new QPushButton(QStringLiteral("&Select"), this);
   cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
   rt::setCancel(cmdCancel);
+  cmdSelect->setDefault(true);
   fleSel = new FileListBox(this);
   dirSel = new DirListBox(this);
   drvSel = new DriveListBox(this);

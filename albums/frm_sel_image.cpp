@@ -47,6 +47,12 @@ frmSelImageForm::frmSelImageForm() {
   rt::setCancel(cmdCancel);
   cmdInsert->setEnabled(false);
   cmdAppend->setEnabled(false);
+  setInsertDefault(false);
+}
+
+void frmSelImageForm::setInsertDefault(bool insert) {
+  cmdInsert->setDefault(insert);
+  cmdAppend->setDefault(!insert);
 }
 
 void frmSelImageForm::Form_Load() { rt::RunGuarded([this] { fnListSourcePages(); }); }

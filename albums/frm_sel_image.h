@@ -26,6 +26,9 @@ class frmSelImageForm : public rt::Form {
   void cmdAppend_Click();
   void cmdInsert_Click();
   void cmdCancel_Click();
+  // Enter presses the button of the command that opened the picker: Insert for Edit > Insert,
+  // Append otherwise.
+  void setInsertDefault(bool insert);
 
  protected:
   void Form_Load() override;

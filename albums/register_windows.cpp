@@ -39,7 +39,11 @@ void registerAlbumWindows() {
   ws::registerWindow(QStringLiteral("frmFullScreen"), [](const QStringList&) { frmFullScreen->Show(rt::vbModal, mainWindow()); });
   ws::registerWindow(QStringLiteral("frmBrowseDir"), [](const QStringList&) { frmBrowseDir->Show(rt::vbModal, mainWindow()); });
   installMagnifier();
-  // The pages of the file in gstrAppendFile, to append to or insert into the open document.
-  ws::registerWindow(QStringLiteral("frmSelImage"), [](const QStringList&) { frmSelImage->Show(rt::vbModal, mainWindow()); });
+  // The pages of the file in gstrAppendFile, to append to or insert into the open document ("insert"
+  // when Edit > Insert opened it).
+  ws::registerWindow(QStringLiteral("frmSelImage"), [](const QStringList& args) {
+    frmSelImage->setInsertDefault(args.contains(QStringLiteral("insert")));
+    frmSelImage->Show(rt::vbModal, mainWindow());
+  });
   ws::registerWindow(QStringLiteral("frmSearch"), [](const QStringList&) { frmSearch->Show(rt::vbModal, mainWindow()); });
 }

@@ -4,6 +4,7 @@
 #include "platform/registry/registry.h"
 #include "platform/text/native_path.h"
 #include "runtime/message_boxes.h"
+#include "runtime/replacing_file.h"
 #include "workspace/first_activation.h"
 #include "workspace/frm_img_clnt.h"
 #include "workspace/settings/frm_about.h"
@@ -96,6 +97,8 @@ int main(int argc, char** argv) {
   QStringList args;
   for (int i = 1; i < argc; ++i) args << plat::pathFromNative(argv[i]);
   ws::setCommandLine(args.join(QLatin1Char(' ')));
+  // What saves killed with an earlier run of the program left beside their documents.
+  rt::sweepRememberedSaveFolders();
   // The main window reaches the other subsystems' windows through the opener registry.
   registerArchiveWindows();
   registerImageToolsWindows();

@@ -2,6 +2,7 @@
 
 #include "platform/text/native_path.h"
 #include "runtime/errors.h"
+#include "runtime/screen.h"
 
 #include <QDir>
 #include <QFile>
@@ -125,6 +126,68 @@ void removeStaleSaveTemps(const QString& folder) {
 
 namespace {
 
+QByteArray rememberedFoldersFile() { return nativeOf(App::WorkingFolder() + QStringLiteral("/saves-under-way")); }
+
+// The remembered folders, one a line, as their bytes.
+QList<QByteArray> rememberedFolders() {
+  QFile f(plat::pathFromNative(rememberedFoldersFile()));
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  QList<QByteArray> folders;
+  for (const QByteArray& line : f.readAll().split('\n'))
+    if (!line.isEmpty() && !folders.contains(line)) folders << line;
+  return folders;
+}
+
+// Whether a folder holds a temporary that a save still being written keeps locked.
+bool holdsSaveUnderWay(const QByteArray& folder) {
+  DIR* dir = ::opendir(folder.constData());
+  if (!dir) return false;
+  bool held = false;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (!isSaveTempName(QString::fromLatin1(entry->d_name))) continue;
+    const int fd = ::open((folder + '/' + entry->d_name).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) continue;
+    held = held || ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+  }
+  ::closedir(dir);
+  return held;
+}
+
+}  // namespace
+
+void rememberSaveFolder(const QString& folder) {
+  const QByteArray native = nativeOf(folder);
+  if (native.contains('\n') || rememberedFolders().contains(native)) return;
+  // One short write in append mode: saves of other processes add their lines beside it.
+  const int fd = ::open(rememberedFoldersFile().constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  const QByteArray line = native + '\n';
+  [[maybe_unused]] const ssize_t written = ::write(fd, line.constData(), static_cast<std::size_t>(line.size()));
+  ::close(fd);
+}
+
+void sweepRememberedSaveFolders() {
+  QByteArray kept;
+  for (const QByteArray& folder : rememberedFolders()) {
+    removeStaleSaveTemps(plat::pathFromNative(folder));
+    if (holdsSaveUnderWay(folder)) kept += folder + '\n';
+  }
+  const QByteArray list = rememberedFoldersFile();
+  if (kept.isEmpty()) {
+    ::unlink(list.constData());
+    return;
+  }
+  const QByteArray fresh = list + ".new";
+  const int fd = ::open(fresh.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  const bool whole = ::write(fd, kept.constData(), static_cast<std::size_t>(kept.size())) == kept.size();
+  ::close(fd);
+  if (!whole || ::rename(fresh.constData(), list.constData()) != 0) ::unlink(fresh.constData());
+}
+
+namespace {
+
 // The file a path leads to through any symbolic links (one whose target does not exist yet too).
 QString followLinks(const QString& path) {
   QString at = QFileInfo(path).absoluteFilePath();
@@ -147,6 +210,7 @@ ReplacingFile::ReplacingFile(const QString& target) : target_(followLinks(target
   struct stat st {};
   if (::stat(nativeOf(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) raiseWriting(target_, ENOENT);
   removeStaleSaveTemps(folder);
+  rememberSaveFolder(folder);
   // While it is written the temporary is private; it gets the replaced file's permissions on commit,
   // or the usual ones of a new file.
   const mode_t mode = ::stat(nativeOf(target_).constData(), &st) == 0 ? 0600 : 0666;

@@ -45,6 +45,14 @@ void checkTargetWritable(const QString& target);
 // saves still running, in this or another process, are left alone.
 void removeStaleSaveTemps(const QString& folder);
 
+// The folders of saves under way are remembered in the program's working folder from the start of
+// each save, so that one killed with its process is swept at the next start of the program, not
+// only when its folder is next opened or saved into.
+void rememberSaveFolder(const QString& folder);
+// Sweeps the remembered folders (as removeStaleSaveTemps) and forgets those that no save still
+// being written keeps.
+void sweepRememberedSaveFolders();
+
 // Raises the error of a write to target that failed with the system's error err, in the words of
 // every save: "Cannot write <target>: the disk is full" (61) for a full disk or a used-up quota.
 // A save temporary is named by its document.

@@ -93,7 +93,11 @@ void mnuEditDelete_Click(frmImgClntForm& w) {
   if (document().isMultiPage()) document().deleteSelectedPages();
 }
 
-void mnuEditAppend_Click(frmImgClntForm& w) {
+namespace {
+
+// Asks for the source file, then shows its pages to pick; insert tells the picker which command
+// opened it.
+void pickPagesToAdd(frmImgClntForm& w, bool insert) {
   document().storePageEdits();
   w.cdgMain.DialogTitle = QStringLiteral("Select Source File");
   w.cdgMain.FileName = QString();
@@ -105,10 +109,13 @@ void mnuEditAppend_Click(frmImgClntForm& w) {
     throw;
   }
   modVars::gstrAppendFile = w.cdgMain.FileName;
-  openWindow(QStringLiteral("frmSelImage"));
+  openWindow(QStringLiteral("frmSelImage"), insert ? QStringList{QStringLiteral("insert")} : QStringList());
   modVars::gstrAppendFile.clear();
 }
 
-void mnuEditInsert_Click(frmImgClntForm& w) { mnuEditAppend_Click(w); }
+}  // namespace
+
+void mnuEditAppend_Click(frmImgClntForm& w) { pickPagesToAdd(w, false); }
+void mnuEditInsert_Click(frmImgClntForm& w) { pickPagesToAdd(w, true); }
 
 }  // namespace ws

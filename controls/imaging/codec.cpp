@@ -187,6 +187,12 @@ CountingPages::~CountingPages() { tCounting = before_; }
 PageCounting* CountingPages::current() { return tCounting; }
 void countFileOpen() { ++tFileOpens; }
 
+int16_t sniffFile(const QString& path) {
+  QFile f;
+  openForReading(f, path);
+  return sniffFormat(bytesOf(f.peek(32)), path);
+}
+
 OpenedFile openDocumentFile(const QString& path) {
   const DocumentScope document(path);
   // Opening a document clears what killed saves left beside it.

@@ -1,7 +1,9 @@
 #include "albums/folder_lists.h"
+#include "albums/frm_album.h"
 #include "albums/frm_browse_dir.h"
 #include "albums/frm_mag_window.h"
 #include "albums/frm_search.h"
+#include "albums/frm_sel_dir.h"
 #include "albums/thumb_grid.h"
 #include "albums/form_util.h"
 #include "controls/imaging/imaging_control.h"
@@ -133,6 +135,54 @@ TEST_F(BrowseDirTest, SelectClosesTheBrowserAndOpensTheShownFile) {
   dialogs.answerMsgBox(rt::vbNo);
   b->ixTmb_DblClick(1);
   EXPECT_EQ(doc().path, QDir(pics).filePath("f001.png"));
+}
+
+// Enter, wherever the focus is in the window, presses the button of the window's main action.
+TEST_F(BrowseDirTest, EnterPressesTheButtonOfTheMainAction) {
+  const QString pics = folder(3);
+  struct Case {
+    const char* name;
+    std::function<rt::Form*()> show;  // the window, shown, ready for Enter
+    std::function<QPushButton*()> button;
+    std::function<QWidget*()> focus;  // where the user is when pressing Enter
+    std::function<bool()> done;  // what its press did
+  } cases[] = {
+      {"Select Index Directory",
+       [&] {
+         frmSelDirForm* f = frmSelDir.get();
+         f->setCaption(QStringLiteral("   Select Index Directory"));
+         f->dirSel->setPath(pics);
+         return f;
+       },
+       [] { return frmSelDir->cmdSelect; }, [] { return frmSelDir->dirSel; },
+       [&] { return !frmSelDir.IsLoaded() && modVars::gstrIndexDir == pics; }},
+      {"Browse Directory",
+       [&] {
+         frmBrowseDirForm* b = browser(pics);
+         b->cmdDisplay40_Click();
+         EXPECT_TRUE(b->fraSelImage->waitUntilLoaded());
+         b->ixTmb_MouseDown(1);
+         b->ixTmb_MouseUp(1);
+         return b;
+       },
+       [] { return frmBrowseDir->cmdSelect; }, [] { return frmBrowseDir->fraSelImage; },
+       [&] { return !frmBrowseDir.IsLoaded() && doc().path == QDir(pics).filePath(QStringLiteral("f001.png")); }},
+      {"Manage Albums", [] { return frmAlbum.get(); }, [] { return frmAlbum->cmdClose; },
+       [] { return frmAlbum->lsvAlbum; }, [] { return !frmAlbum.IsLoaded(); }},
+  };
+  window();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    rt::Form* f = c.show();
+    QPushButton* expected = c.button();
+    for (QPushButton* b : f->findChildren<QPushButton*>()) EXPECT_EQ(b->isDefault(), b == expected) << b->text().toStdString();
+    f->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f));
+    QWidget* focus = c.focus();
+    focus->setFocus();
+    QTest::keyClick(focus, Qt::Key_Return);
+    EXPECT_TRUE(c.done());
+  }
 }
 
 TEST_F(BrowseDirTest, KeywordSearchOpensAResultAfterClosingTheDocument) {

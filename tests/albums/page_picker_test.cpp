@@ -11,6 +11,8 @@
 
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTest>
+#include <QTimer>
 
 using namespace mainwindowtest;
 
@@ -136,6 +138,46 @@ TEST_F(PagePickerTest, AnUnreadableFileIsReportedWithAnEmptyGrid) {
   ASSERT_EQ(dialogs.calls().size(), 1u);
   EXPECT_EQ(dialogs.calls()[0].title, QStringLiteral("Error"));
   EXPECT_FALSE(p->cmdAppend->isEnabled());
+}
+
+// The picker's Enter presses the button of the command that opened it.
+TEST_F(PagePickerTest, EnterAddsThePagesAsTheCommandThatOpenedThePickerDoes) {
+  const QString source = file(QStringLiteral("source.tif"), {{40, 30, A}, {40, 30, B}}, 4);
+  registerAlbumWindows();
+  struct Case {
+    const char* name;
+    void (*command)(frmImgClntForm&);
+    bool atTheEnd;  // where page B lands among the document's pages
+  } cases[] = {{"Edit > Append", &ws::mnuEditAppend_Click, true}, {"Edit > Insert", &ws::mnuEditInsert_Click, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    frmImgClntForm* w = window();
+    bool closed = false;
+    w->fnCloseFile(false, closed);
+    w->fnOpenImgFile(file(QStringLiteral("doc-%1.tif").arg(c.atTheEnd), kDoc, 4));
+    w->ixTmb_Click(0);
+    dialogs.answerFile(rt::DialogKind::Open, source);
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+      ASSERT_TRUE(frmSelImage.IsLoaded());
+      frmSelImageForm* p = frmSelImage.get();
+      shown = true;
+      if (!p->fraSelImage->waitUntilLoaded()) {
+        p->Unload();
+        return;
+      }
+      // A click on a page puts the focus in the grid.
+      p->ixTmb_Click(1);
+      p->fraSelImage->setFocus();
+      QTest::keyClick(p->fraSelImage, Qt::Key_Return);
+      if (frmSelImage.IsLoaded()) p->Unload();  // Enter did nothing: the test fails below
+    });
+    c.command(*w);
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(pageCount(), 6);
+    EXPECT_EQ(colour(5) == B, c.atTheEnd);
+    doc().docModified = doc().pageModified = false;
+  }
 }
 
 // Edit > Append and Edit > Insert ask for the source file and hand it to the picker; a cancel

@@ -1042,6 +1042,8 @@ void copyTag(TIFF* in, TIFF* out, ttag_t tag) {
 // decoded and written anew (wanted, when not -1, is the compression the page must have).
 int32_t copyStoredPage(TIFF* out, const QString& target, const QString& file, int32_t page, const std::vector<uint8_t>& layer,
                        int32_t wanted, std::vector<uint8_t>& buffer) {
+  // Only a TIFF file holds its pages as TIFF pages; the caller decodes any other.
+  if (!isTiffFormat(sniffFile(file))) return -1;
   CachedTiff& c = openCached(file);
   PageHandle p;
   openPage(c, page, p);

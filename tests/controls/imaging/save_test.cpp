@@ -1,12 +1,15 @@
 // Saves against the file system: read-only targets, kept permissions, and saves killed half-way.
 #include "controls/imaging/codec.h"
 #include "runtime/errors.h"
+#include "runtime/replacing_file.h"
 #include "tests/controls/imaging/fixtures.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QThread>
 #include <sys/stat.h>
 
@@ -156,6 +159,20 @@ TEST(KilledSave, LeavesNothingThatOutlivesTheNextSaveOrOpenInItsFolder) {
   ASSERT_TRUE(killed) << "no save was caught half-way";
   EXPECT_EQ(img::openDocumentFile(dir.file(QStringLiteral("other.png"))).pages, 1);
   EXPECT_EQ(listOf(dir.path()), "doc.bmp doc.tif other.png");
+
+  // And the next start of the program, which sweeps the folders of the saves that were under way,
+  // with nothing done in the folder meanwhile.
+  TempDir data;
+  const QByteArray savedData = qgetenv("XDG_DATA_HOME");
+  const auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", savedData); });
+  qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+  killed = false;
+  for (int attempt = 0; attempt < 20 && !killed; ++attempt) killed = killASave(dir.path(), documents + QStringList{"other.png"});
+  ASSERT_TRUE(killed) << "no save was caught half-way";
+  rt::sweepRememberedSaveFolders();
+  EXPECT_EQ(listOf(dir.path()), "doc.bmp doc.tif other.png");
+  // Swept, the folder is forgotten.
+  EXPECT_FALSE(QDirIterator(data.path(), {QStringLiteral("saves-under-way")}, QDir::Files, QDirIterator::Subdirectories).hasNext());
 }
 
 }  // namespace
