@@ -177,14 +177,14 @@ int openFileToRead(const QString& path) {
 uint64_t fileOpensOnThisThread() { return tFileOpens; }
 
 namespace {
-thread_local PageCounting* tCounting = nullptr;
+thread_local OpeningProgress* tCounting = nullptr;
 }  // namespace
 
-CountingPages::CountingPages(PageCounting counting) : counting_(std::move(counting)), before_(std::exchange(tCounting, &counting_)) {}
+OpeningWatch::OpeningWatch(OpeningProgress counting) : counting_(std::move(counting)), before_(std::exchange(tCounting, &counting_)) {}
 
-CountingPages::~CountingPages() { tCounting = before_; }
+OpeningWatch::~OpeningWatch() { tCounting = before_; }
 
-PageCounting* CountingPages::current() { return tCounting; }
+OpeningProgress* OpeningWatch::current() { return tCounting; }
 void countFileOpen() { ++tFileOpens; }
 
 int16_t sniffFile(const QString& path) {

@@ -77,28 +77,31 @@ struct OpenedFile {
   int jpegQuality = 0;  // the quality a JPEG file was written with, as its tables tell; 0 for none
 };
 OpenedFile openDocumentFile(const QString& path);
-// What an opening on this thread tells while the pages of a long file are counted (a chain of
-// thousands of TIFF directories takes seconds): page 1, once, as soon as it is read, so that it can
-// be shown at once; then now and then how many pages are counted. counted answering false stops
-// the opening, which raises rt::RuntimeError with rt::kErrCancel.
-struct PageCounting {
-  QString path;  // the file being opened: others read meanwhile are not told of
+// What an opening on this thread tells of work that takes seconds. While the pages of a long file
+// are counted (a chain of thousands of TIFF directories): page 1, once, as soon as it is read, so
+// that it can be shown at once, then now and then how many pages are counted. While a picture of
+// more than kLongDecodePixels is decoded: now and then how many of its rows are done. An answer
+// false stops the opening, which raises rt::RuntimeError with rt::kErrCancel.
+struct OpeningProgress {
+  QString path;  // the file being opened: others read meanwhile are not counted for it
   std::function<void(const Decoded& first)> firstPage;
   std::function<bool(int32_t counted)> counted;
+  std::function<bool(int64_t done, int64_t total)> decoded;
 };
-// Installs the counting for the openings of this thread while it lives.
-class CountingPages {
+constexpr int64_t kLongDecodePixels = 100'000'000;
+// Installs the progress for the openings of this thread while it lives.
+class OpeningWatch {
  public:
-  explicit CountingPages(PageCounting counting);
-  ~CountingPages();
-  CountingPages(const CountingPages&) = delete;
-  CountingPages& operator=(const CountingPages&) = delete;
+  explicit OpeningWatch(OpeningProgress counting);
+  ~OpeningWatch();
+  OpeningWatch(const OpeningWatch&) = delete;
+  OpeningWatch& operator=(const OpeningWatch&) = delete;
   // The counting in force on this thread, or null.
-  static PageCounting* current();
+  static OpeningProgress* current();
 
  private:
-  PageCounting counting_;
-  PageCounting* before_;
+  OpeningProgress counting_;
+  OpeningProgress* before_;
 };
 // How many times this thread has opened a file to read it: a test counts what one step reads.
 uint64_t fileOpensOnThisThread();

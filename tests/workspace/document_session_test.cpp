@@ -987,3 +987,43 @@ TEST_F(DocumentSessionTest, ALongFileShowsItsFirstPageWhileItsPagesAreCounted) {
   }
   rt::ProgressSteps::setDelay(delay);
 }
+
+// A picture of more than a hundred megapixels says how far its reading has come while it is
+// decoded; Cancel there leaves no document open, and left alone it opens whole.
+TEST_F(DocumentSessionTest, AHugePictureShowsItsReadingAndCanBeCancelled) {
+  const int delay = rt::ProgressSteps::setDelay(0);
+  const QString path = dir.file(QStringLiteral("huge.png"));
+  {
+    img::Bitmap zeros(10'001, 10'000, 8);
+    zeros.setIndex(10'000, 9'999, 200);
+    const std::vector<uint8_t> png = img::encodePng(zeros, false);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(reinterpret_cast<const char*>(png.data()), static_cast<qint64>(png.size()));
+  }
+  for (const bool cancel : {true, false}) {
+    SCOPED_TRACE(cancel ? "cancelled" : "read to the end");
+    QString reading;
+    whenProgressShows(
+        [&] {
+          for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* progress = qobject_cast<QProgressDialog*>(w); progress && progress->isVisible()) reading = progress->labelText();
+        },
+        cancel);
+    if (cancel) {
+      EXPECT_THROW(
+          try { session.open(path); } catch (const rt::RuntimeError& e) {
+            EXPECT_EQ(e.Number(), rt::kErrCancel);
+            throw;
+          },
+          rt::RuntimeError);
+      EXPECT_EQ(session.pageCount(), 0);
+    } else {
+      session.open(path);
+      ASSERT_EQ(view.picture.width(), 10'001);
+      EXPECT_EQ(view.picture.pixel(10'000, 9'999), qRgb(200, 200, 200));
+    }
+    EXPECT_TRUE(reading.startsWith(QStringLiteral("Reading ")) && reading.contains(QStringLiteral("huge.png"))) << reading.toStdString();
+  }
+  rt::ProgressSteps::setDelay(delay);
+}

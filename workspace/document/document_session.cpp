@@ -27,8 +27,8 @@ namespace {
 
 // A save that has run this long shows its progress.
 constexpr int kSaveProgressDelayMs = 500;
-// Counting the pages of a long file shows how far it has come after this long.
-constexpr int kCountingProgressDelayMs = 300;
+// Opening a long file or a huge picture shows how far it has come after this long.
+constexpr int kOpeningProgressDelayMs = 300;
 
 // Shows nothing and answers every question with Cancel, for a session that has no window.
 class NoView final : public DocumentView {
@@ -125,23 +125,28 @@ void DocumentSession::open(const QString& path) {
   if (path.trimmed().isEmpty()) return;
   rt::BusyPointer busy;
   img::OpenedFile file;
-  // A long file shows its first page while its pages are counted, and says how far the counting
-  // has come (with Cancel); the window paints meanwhile, the document is not there to edit yet.
+  // A long file shows its first page while its pages are counted, and a picture of a hundred
+  // megapixels and more how far its decoding has come, with Cancel; the window paints meanwhile,
+  // the document is not there to edit yet.
   const QString name = plat::displayPath(path);
-  rt::ProgressSteps counting(QStringLiteral("Counting the pages of %1").arg(name), kCountingProgressDelayMs);
-  img::CountingPages countingPages({path,
-                                    [&](const img::Decoded& first) {
-                                      DocumentView* v = view();
-                                      v->setTitle(rt::App::Title() + QStringLiteral(" - ") + name);
-                                      img::Bitmap picture = first.bitmap;
-                                      picture.annotation.clear();
-                                      v->showPage(0, std::move(picture), QByteArray());
-                                      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-                                    },
-                                    [&](int32_t counted) {
-                                      counting.setText(QStringLiteral("Counting the pages of %1: %2").arg(name, QLocale().toString(counted)));
-                                      return counting.step(0, 0);
-                                    }});
+  rt::ProgressSteps progress(QStringLiteral("Opening %1").arg(name), kOpeningProgressDelayMs);
+  img::OpeningWatch watch({path,
+                           [&](const img::Decoded& first) {
+                             DocumentView* v = view();
+                             v->setTitle(rt::App::Title() + QStringLiteral(" - ") + name);
+                             img::Bitmap picture = first.bitmap;
+                             picture.annotation.clear();
+                             v->showPage(0, std::move(picture), QByteArray());
+                             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                           },
+                           [&](int32_t counted) {
+                             progress.setText(QStringLiteral("Counting the pages of %1: %2").arg(name, QLocale().toString(counted)));
+                             return progress.step(0, 0);
+                           },
+                           [&](int64_t done, int64_t total) {
+                             progress.setText(QStringLiteral("Reading %1").arg(name));
+                             return progress.step(done, total);
+                           }});
   try {
     file = read_(path);
   } catch (const rt::RuntimeError&) {

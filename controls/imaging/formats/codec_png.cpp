@@ -1,6 +1,7 @@
 // PNG through libpng: every colour type read (transparency shown over white), palette, grey and
 // colour pictures written, with or without interlace.
 #include "controls/imaging/codec.h"
+#include "runtime/errors.h"
 
 #include <QStringList>
 
@@ -42,7 +43,7 @@ struct DecodeJob {
   std::vector<uint8_t> pixels;  // decoded rows, one byte per sample
   std::vector<png_bytep> rows;
   PngError err;
-  int failure = 0;  // 1 libpng, 2 impossible size, 3 too large for memory
+  int failure = 0;  // 1 libpng, 2 impossible size, 3 too large for memory, 4 cancelled
   png_uint_32 width = 0, height = 0;
   bool transparency = false, deep = false;  // what the picture as read lets go
 };
@@ -83,9 +84,11 @@ void runDecode(DecodeJob& job) {
   // A legal picture too large for memory is told apart from a header that claims more than its data
   // can hold (deflate packs at most about 1032 to 1).
   const uint64_t raw = (static_cast<uint64_t>(w) * depth * png_get_channels(p, info) + 7) / 8 * h;
-  // An 8-bit RGB picture without transparency is read row by row straight into the bitmap, which
-  // the stride check holds; any other colour picture is read whole in four channels first.
-  const bool direct = kind == 3 && colorType == PNG_COLOR_TYPE_RGB && !trns && interlace == PNG_INTERLACE_NONE;
+  // A picture whose rows the bitmap holds as they come (8-bit RGB without transparency, greys,
+  // black and white, palettes of 1, 4 or 8 bits) is read row by row straight into the bitmap,
+  // which the stride check holds; any other is read whole, a byte a sample, first.
+  const bool direct = interlace == PNG_INTERLACE_NONE &&
+                      ((kind == 3 && colorType == PNG_COLOR_TYPE_RGB && !trns) || kind == 2 || kind == 1 || (kind == 0 && depth != 2));
   const uint64_t working = direct ? 0 : static_cast<uint64_t>(w) * h * (kind == 3 ? 4 : 1);
   if (w == 0 || h == 0) job.failure = 2;
   else if (w > static_cast<uint32_t>(kMaxDimension) || h > static_cast<uint32_t>(kMaxDimension) ||
@@ -97,30 +100,45 @@ void runDecode(DecodeJob& job) {
     return;
   }
   if (depth == 16) png_set_strip_16(p);
-  if (kind == 0 || kind == 1) png_set_packing(p);
+  if ((kind == 0 || kind == 1) && !direct) png_set_packing(p);
   if (kind == 2 && depth < 8) png_set_expand_gray_1_2_4_to_8(p);
   // A colour picture without transparency that is not interlaced (a photograph) is read row by
   // row straight into the bitmap, in its blue-green-red order: no whole picture of four channels
   // to blend afterwards.
   if (direct) {
-    png_set_bgr(p);
+    if (kind == 3) png_set_bgr(p);
   } else if (kind == 3) {
     png_set_expand(p);
     png_set_gray_to_rgb(p);
     png_set_add_alpha(p, 0xFF, PNG_FILLER_AFTER);
   }
-  png_set_interlace_handling(p);
+  const int passes = png_set_interlace_handling(p);
   png_read_update_info(p, info);
   if (direct) {
-    job.out = Bitmap::unfilled(static_cast<int32_t>(w), static_cast<int32_t>(h), 24);
+    job.out = Bitmap::unfilled(static_cast<int32_t>(w), static_cast<int32_t>(h), outBpp);
     job.out.clearPadding();
-    for (png_uint_32 y = 0; y < h; ++y) png_read_row(p, job.out.row(static_cast<int32_t>(y)), nullptr);
+    job.rows.resize(h);
+    for (png_uint_32 y = 0; y < h; ++y) job.rows[y] = job.out.row(static_cast<int32_t>(y));
   } else {
     const std::size_t rowBytes = png_get_rowbytes(p, info);
     job.pixels.resize(rowBytes * h);
     job.rows.resize(h);
     for (png_uint_32 y = 0; y < h; ++y) job.rows[y] = job.pixels.data() + rowBytes * y;
-    png_read_image(p, job.rows.data());
+  }
+  // Row by row (pass by pass when interlaced): a picture that takes seconds tells an opening how
+  // far it has come, and can be stopped.
+  OpeningProgress* progress = static_cast<int64_t>(w) * h > kLongDecodePixels ? OpeningWatch::current() : nullptr;
+  if (progress && !progress->decoded) progress = nullptr;
+  const int64_t total = static_cast<int64_t>(passes) * h;
+  for (int pass = 0; pass < passes; ++pass) {
+    for (png_uint_32 y = 0; y < h; ++y) {
+      png_read_row(p, job.rows[y], nullptr);
+      if (progress && (y & 255) == 0 && !progress->decoded(static_cast<int64_t>(pass) * h + y, total)) {
+        job.failure = 4;
+        png_destroy_read_struct(&p, &info, nullptr);
+        return;
+      }
+    }
   }
   png_read_end(p, nullptr);
   if (!direct) job.out = Bitmap(static_cast<int32_t>(w), static_cast<int32_t>(h), outBpp);
@@ -229,6 +247,7 @@ Bitmap decodePng(std::span<const uint8_t> data, QString* lost) {
   if (job.failure == 1) failDamaged(QStringLiteral("PNG"), QStringLiteral("its picture cannot be decoded"), QString::fromLatin1(job.err.message));
   if (job.failure == 2) failDamaged(QStringLiteral("PNG"), QStringLiteral("invalid picture size"));
   if (job.failure == 3) pictureTooLarge(job.width, job.height);
+  if (job.failure == 4) rt::Raise(rt::kErrCancel, QString(), QStringLiteral("The opening was cancelled."));
   if (lost) {
     QStringList l;
     if (job.transparency) l << QStringLiteral("transparency");

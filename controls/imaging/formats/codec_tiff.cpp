@@ -686,7 +686,7 @@ void openPage(const CachedTiff& c, int32_t page, PageHandle& p);
 constexpr std::size_t kCountingStep = 1024;
 
 void tellCounting(const CachedTiff& chain, bool& firstTold) {
-  PageCounting* counting = CountingPages::current();
+  OpeningProgress* counting = OpeningWatch::current();
   if (!counting || counting->path != chain.path) return;
   if (!firstTold && counting->firstPage) {
     firstTold = true;
