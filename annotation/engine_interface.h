@@ -242,7 +242,9 @@ class AnnEngineInterface {
 
 inline constexpr int ANN_SLOT_COUNT = 158;
 
-// The two exported entry points (C linkage) and their types for dlsym.
+// The two exported entry points (C linkage) and their types for dlsym. An engine must not be used
+// after Ann_Deinit has released it; Ann_Deinit of a pointer already released, or never made by
+// Ann_Init, does nothing.
 extern "C" {
 AnnEngineInterface* Ann_Init(intptr_t hostCookie, plat::HWND hostWindow, int32_t unused);
 void Ann_Deinit(AnnEngineInterface* engine);

@@ -1,21 +1,41 @@
 // The library's only exported functions.
+#include <mutex>
 #include <new>
+#include <unordered_set>
 
 #include "annotation/engine.h"
 
 #define ANN_EXPORT extern "C" __attribute__((visibility("default")))
 
+namespace {
+
+// The engines made and not yet released: a pointer given to Ann_Deinit twice, or one this library
+// never made, is passed over instead of being freed again.
+std::mutex gLiveMutex;
+std::unordered_set<AnnEngineInterface*>& liveEngines() {
+  static auto* live = new std::unordered_set<AnnEngineInterface*>();
+  return *live;
+}
+
+}  // namespace
+
 ANN_EXPORT AnnEngineInterface* Ann_Init(intptr_t hostCookie, plat::HWND hostWindow, int32_t) {
   try {
-    auto* engine = new AnnEngine();
+    auto engine = std::make_unique<AnnEngine>();
     engine->Initialise(hostCookie, hostWindow);
-    return engine;
+    std::lock_guard<std::mutex> lock(gLiveMutex);
+    liveEngines().insert(engine.get());
+    return engine.release();
   } catch (...) {
     return nullptr;
   }
 }
 
 ANN_EXPORT void Ann_Deinit(AnnEngineInterface* engine) {
-  // Only this library makes engines, so the interface is always an AnnEngine.
+  {
+    std::lock_guard<std::mutex> lock(gLiveMutex);
+    if (liveEngines().erase(engine) == 0) return;
+  }
+  // Only this library makes engines, so a live one is always an AnnEngine.
   delete static_cast<AnnEngine*>(engine);
 }

@@ -635,7 +635,8 @@ int32_t AnnLayer::SendElementToBack(int32_t id) {
 
 int32_t AnnLayer::SwapWithNeighbour(int32_t id, int direction) {
   AnnElement* e = FindElement(id);
-  if (!e) return ANN_OK;
+  // An id that names no element is refused as moving it to the front or back refuses it.
+  if (!e) return ERR_BAD_ELEMENT;
   int32_t i = IndexOf(e), j = i + direction;
   if (j < 0 || size_t(j) >= elements_.size()) return ANN_OK;
   std::swap(elements_[size_t(i)], elements_[size_t(j)]);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <unordered_set>
 #include <QString>
 
 #include "annotation/elements/element.h"
@@ -297,6 +298,9 @@ int32_t AnnLayer::ReadBody(AnnStreamReader& in, bool merge) {
       AnnGroup* g = owned.get();
       groups_.push_back(std::move(owned));
       readGroups.push_back(g);
+      // The members read so far, to pass over a repeated tag in constant time: a group may hold
+      // hundreds of thousands of members.
+      std::unordered_set<int32_t> memberSet;
       for (;;) {
         if (!in.I32(&tag)) return ERR_STREAM;
         if (tag == kGroupEnd) break;
@@ -326,7 +330,7 @@ int32_t AnnLayer::ReadBody(AnnStreamReader& in, bool merge) {
             if (tag == kGroupId && !merge) groupCounter_ = std::max(groupCounter_, v);
             if (tag == kGroupFlag) g->active = v != 0;
             if (tag == kGroupSelected) g->selected = v != 0;
-            if (tag == kGroupMember && !g->HasMember(v)) g->members.push_back(v);
+            if (tag == kGroupMember && memberSet.insert(v).second) g->members.push_back(v);
             break;
           default:
             break;  // an unknown tag inside a group is passed over
@@ -367,10 +371,10 @@ int32_t AnnLayer::ReadBody(AnnStreamReader& in, bool merge) {
     // The pasted groups follow their members' new ids.
     for (AnnGroup* g : readGroups) {
       std::vector<int32_t> members;
+      std::unordered_set<int32_t> memberSet;
       for (int32_t id : g->members) {
         auto it = elementIdMap.find(id);
-        if (it != elementIdMap.end() && std::find(members.begin(), members.end(), it->second) == members.end())
-          members.push_back(it->second);
+        if (it != elementIdMap.end() && memberSet.insert(it->second).second) members.push_back(it->second);
       }
       g->members = std::move(members);
       g->rectStale = true;

@@ -282,7 +282,10 @@ TEST_F(LayerInputTest, ZOrderSteps) {
   };
   EXPECT_EQ(engine->BringElementForward(layer, ids[4]), ANN_OK);  // top already: nothing
   EXPECT_EQ(position(ids[4]), 5);
-  EXPECT_EQ(engine->BringElementForward(layer, 999), ANN_OK);
+  // An id of no element is refused by every step, as by the moves to the front and back.
+  for (auto step : {&AnnEngineInterface::BringElementForward, &AnnEngineInterface::SendElementBackward,
+                    &AnnEngineInterface::BringElementToFront, &AnnEngineInterface::SendElementToBack})
+    EXPECT_EQ((engine->*step)(layer, 999), ERR_BAD_ELEMENT);
   EXPECT_EQ(engine->BringElementForward(layer, ids[0]), ANN_OK);
   EXPECT_EQ(position(ids[0]), 2);
   EXPECT_EQ(engine->SendElementBackward(layer, ids[0]), ANN_OK);

@@ -62,8 +62,17 @@ TEST(EngineLibraryTest, ExportsOnlyTheTwoEntryPoints) {
   EXPECT_EQ(names, (std::set<std::string>{"Ann_Deinit", "Ann_Init"}));
 }
 
-TEST(EngineLibraryTest, DeinitIgnoresNull) {
+// Ann_Deinit frees only an engine that is alive: null, a pointer it never made, or one it has
+// released already pass (the sanitizer build reports a second free).
+TEST_F(EngineTest, DeinitFreesOnlyALiveEngine) {
   auto& lib = EngineLibrary::Get();
-  ASSERT_NE(lib.deinit, nullptr) << lib.error;
   lib.deinit(nullptr);
+  int notAnEngine = 0;
+  lib.deinit(reinterpret_cast<AnnEngineInterface*>(&notAnEngine));
+  AnnEngineInterface* other = lib.init(kCookie, window, 0);
+  ASSERT_NE(other, nullptr);
+  lib.deinit(other);
+  lib.deinit(other);
+  // The engine of the fixture is untouched by all that.
+  EXPECT_NE(engine->CreateLayer(1), 0);
 }
