@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <limits>
 
 #include "annotation/elements/element_factory.h"
 #include "annotation/group.h"
@@ -362,9 +363,24 @@ int32_t AnnLayer::GetNextSelectedElement() {
 }
 
 int32_t AnnLayer::NextElementId(int32_t wanted) {
-  if (wanted == 0 || idUse_.count(wanted)) return ++elementCounter_;
+  // A stored id that is not positive, or taken, gives way to a fresh one.
+  if (wanted <= 0 || idUse_.count(wanted)) return FreshElementId();
   if (wanted > elementCounter_) elementCounter_ = wanted;
   return wanted;
+}
+
+int32_t AnnLayer::FreshElementId() {
+  elementCounter_ = std::max(elementCounter_, 0);
+  while (elementCounter_ < std::numeric_limits<int32_t>::max())
+    if (!idUse_.count(++elementCounter_)) return elementCounter_;
+  // The ids in use are in order: the first gap after 0 is free.
+  int32_t candidate = 1;
+  for (const auto& [id, uses] : idUse_) {
+    if (id < candidate) continue;
+    if (id > candidate) break;
+    ++candidate;
+  }
+  return candidate;
 }
 
 int32_t AnnLayer::PlaceElement(AnnElement* element, bool rearm, bool notify) {

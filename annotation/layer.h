@@ -192,6 +192,10 @@ class AnnLayer {
   void AddDirty(const plat::RECT& r);
   void FlushDirtyRect(bool updateNow);
   int32_t NextElementId(int32_t wanted);
+  // A positive id no element (group) holds: the one after the counter, or, once the counter has
+  // reached the largest id, the smallest one free.
+  int32_t FreshElementId();
+  int32_t FreshGroupId();
   int32_t ElementValue(AnnElement* e, int32_t id) const;
 
   // Groups.

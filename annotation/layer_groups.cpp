@@ -2,6 +2,8 @@
 // group rect with moving, resizing and mirroring of the members.
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <set>
 
 #include "annotation/elements/element.h"
 #include "annotation/group.h"
@@ -39,9 +41,24 @@ bool AnnLayer::AnyGroupSelected() const {
 
 int32_t AnnLayer::GetGroupCount() const { return int32_t(groups_.size()); }
 
+int32_t AnnLayer::FreshGroupId() {
+  // The counter stays ahead of every group id read or given, so the next one is free.
+  groupCounter_ = std::max(groupCounter_, 0);
+  if (groupCounter_ < std::numeric_limits<int32_t>::max()) return ++groupCounter_;
+  std::set<int32_t> taken;
+  for (const auto& g : groups_) taken.insert(g->id);
+  int32_t candidate = 1;
+  for (int32_t id : taken) {
+    if (id < candidate) continue;
+    if (id > candidate) break;
+    ++candidate;
+  }
+  return candidate;
+}
+
 int32_t AnnLayer::CreateGroup(plat::BSTR name, int32_t userValue, int32_t* groupId) {
   if (groupId) *groupId = 0;
-  int32_t id = ++groupCounter_;
+  int32_t id = FreshGroupId();
   auto g = std::make_unique<AnnGroup>(id);
   g->userValue = userValue;
   if (name && !plat::SysReAllocString(&g->name, name)) return ERR_GROUP_ALLOC;

@@ -337,7 +337,7 @@ int32_t AnnLayer::ReadBody(AnnStreamReader& in, bool merge) {
         }
       }
       if (merge) {
-        int32_t fresh = ++groupCounter_;
+        int32_t fresh = FreshGroupId();
         groupIdMap[g->id] = fresh;
         g->id = fresh;
       }

@@ -2,6 +2,9 @@
 // content, and damaged or failing streams.
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <set>
+
 #include "annotation/group.h"
 #include "annotation/persist/scramble.h"
 #include "annotation/rect_util.h"
@@ -332,6 +335,41 @@ TEST_F(LayerStreamTest, DamagedFieldsAreRefused) {
 
 // A body damaged after its groups leaves the groups read so far in the layer: the layer's group
 // counter has passed their ids, so what it saves then reads back and saves the same again.
+// Stored ids and counters at the top of the integer range, or below 1, never make an id that is
+// not positive or that two elements (groups) share: the next ids come from the ids still free.
+TEST_F(LayerStreamTest, IdsStayPositiveAndUniqueWhateverTheFileHolds) {
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  struct Case {
+    const char* what;
+    int32_t groupCounter, elementCounter, first, second;
+  } cases[] = {
+      {"both records at the largest id", kMax, kMax, kMax, kMax},
+      {"counters at the largest id", kMax, kMax, 1, 2},
+      {"negative counters and ids", -7, -7, -5, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Words body = bodyHead(1, c.groupCounter, c.elementCounter, 2, 0);
+    body.Append(rectangleRecord(c.first, px(10, 20, 110, 80))).Append(rectangleRecord(c.second, px(50, 60, 150, 160)));
+    AnnLayer* l = NewLayer();
+    ASSERT_EQ(LoadBytes(l, layerStream(u"", body).bytes), ANN_OK);
+    Place(TOOL_RECTANGLE, 5, 5, 50, 50, l);
+    std::set<int32_t> ids;
+    for (int32_t id = l->GetFirstElement(); id != 0; id = l->GetNextElement()) {
+      EXPECT_GT(id, 0);
+      EXPECT_TRUE(ids.insert(id).second) << id;
+    }
+    EXPECT_EQ(ids.size(), 3u);
+    std::set<int32_t> groups;
+    for (int i = 0; i < 2; ++i) {
+      int32_t g = 0;
+      ASSERT_EQ(l->CreateGroup(nullptr, 0, &g), ANN_OK);
+      EXPECT_GT(g, 0);
+      EXPECT_TRUE(groups.insert(g).second) << g;
+    }
+  }
+}
+
 TEST_F(LayerStreamTest, GroupsKeptFromADamagedBodyStayBelowTheGroupCounter) {
   int32_t g = 0;
   layer->CreateGroup(nullptr, 0, &g);
