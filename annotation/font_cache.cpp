@@ -13,6 +13,7 @@ namespace {
 
 constexpr int kTableSize = 65535;
 
+
 int32_t roundHalfAway(double v) { return annTruncSaturated(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5)); }
 
 }  // namespace
@@ -55,7 +56,7 @@ AnnFontEntry* AnnFontCache::Find(const plat::LOGFONTA& key) {
 
 AnnFontEntry* AnnFontCache::Acquire(const plat::LOGFONTA& key) {
   if (AnnFontEntry* e = Find(key)) {
-    ++e->refs;
+    if (e->refs++ == 0) std::erase(idle_, e);
     return e;
   }
   auto e = std::make_unique<AnnFontEntry>();
@@ -70,11 +71,14 @@ void AnnFontCache::Release(const plat::LOGFONTA& key) {
                          [&](const auto& e) { return std::memcmp(&e->key, &key, sizeof key) == 0; });
   if (it == entries_.end() || (*it)->refs <= 0) return;
   if (--(*it)->refs > 0) return;
-  // The last holder is gone: the entry goes with its font and its width tables (over 300 KB),
-  // so a document that names many fonts, or a run of them over time, cannot grow the cache
-  // without end. The next holder of the key makes a new entry.
-  if ((*it)->font) plat::DeleteObject((*it)->font);
-  entries_.erase(it);
+  // The last holder is gone: the entry waits idle; the one idle longest goes with its font and
+  // its tables once more than a few wait.
+  idle_.push_back(it->get());
+  if (idle_.size() <= kIdleFonts) return;
+  AnnFontEntry* oldest = idle_.front();
+  idle_.erase(idle_.begin());
+  if (oldest->font) plat::DeleteObject(oldest->font);
+  std::erase_if(entries_, [&](const auto& e) { return e.get() == oldest; });
 }
 
 bool AnnFontCache::HostUnit(double* unit) const {
@@ -100,7 +104,7 @@ void AnnFontCache::SetScaleFonts(bool on) {
 AnnFontEntry* AnnFontCache::GetFont(const plat::LOGFONTA& key, float scaleX, float scaleY, uint8_t* recreated,
                                     const char16_t* text) {
   AnnFontEntry* e = Find(key);
-  if (!e) return nullptr;
+  if (!e || e->refs <= 0) return nullptr;
   bool newScales = scaleX != e->scaleX || scaleY != e->scaleY;
   if (newScales) {
     if (recreated) *recreated = 0;

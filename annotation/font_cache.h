@@ -1,8 +1,10 @@
 #pragma once
 // Fonts shared by the text, stamp and button elements, keyed by the 60 bytes of the LOGFONTA they
 // ask for, with character metrics. An entry lives at a stable address while anything holds it
-// (Acquire to the matching Release) and goes with its last release; its font comes and goes with
-// scale changes.
+// (Acquire to the matching Release); after its last release it stays idle, font and metrics kept,
+// among the few fonts released last, so that the next holder of the key (an element setting its
+// font lets the old one go first) finds it made. Its font comes and goes with scale changes.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -39,6 +41,10 @@ struct AnnFontEntry {
 
 class AnnFontCache {
  public:
+  // Fonts no one holds that are kept made: enough for the fonts of a document in turn, few enough
+  // that a run of many fonts over time does not grow the cache (an entry's tables are over 300 KB).
+  static constexpr std::size_t kIdleFonts = 8;
+
   AnnFontCache() = default;
   ~AnnFontCache();
   AnnFontCache(const AnnFontCache&) = delete;
@@ -47,7 +53,7 @@ class AnnFontCache {
   void SetHost(AnnHostImaging* host);
   AnnFontEntry* Acquire(const plat::LOGFONTA& key);
   void Release(const plat::LOGFONTA& key);
-  // The entry with a font made for the scales (null when the key was never acquired). recreated,
+  // The entry with a font made for the scales (null when no one holds the key). recreated,
   // when given, is set to 0 when the scales changed. text: the characters about to be drawn.
   AnnFontEntry* GetFont(const plat::LOGFONTA& key, float scaleX, float scaleY, uint8_t* recreated,
                         const char16_t* text);
@@ -75,4 +81,5 @@ class AnnFontCache {
   bool measureWide_ = false;
   AnnHostImaging* host_ = nullptr;
   std::vector<std::unique_ptr<AnnFontEntry>> entries_;
+  std::vector<AnnFontEntry*> idle_;  // entries no one holds, the one released last at the end
 };

@@ -33,10 +33,11 @@ struct Fixture {
     }
     source->SetCurrentTool(TOOL_POINTER);
   }
-  std::vector<uint8_t> Save() {
+  std::vector<uint8_t> Save() { return saveBytes(source); }
+  static std::vector<uint8_t> saveBytes(AnnLayer* layer) {
     plat::IStream* s = nullptr;
     plat::CreateStreamOnHGlobal(nullptr, true, &s);
-    source->Save(s, false);
+    layer->Save(s, false);
     uint64_t size = 0;
     s->Seek(0, plat::STREAM_SEEK_END, &size);
     plat::HGLOBAL block = nullptr;
@@ -91,6 +92,47 @@ void readLayer(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations() * bytes.size()));
 }
 
+// Making and then reading a layer of 2,000 elements of one kind: texts (each with its font) within
+// a small factor of rectangles.
+void placeKind(AnnLayer* layer, int32_t kind, int count) {
+  layer->SetCurrentTool(kind);
+  for (int i = 0; i < count; ++i) {
+    int32_t x = (i * 7) % 700, y = (i * 13) % 500;
+    plat::RECT r{plat::MulDiv(x, ANN_LOGICAL_SPAN, 800), plat::MulDiv(y, ANN_LOGICAL_SPAN, 600),
+                 plat::MulDiv(x + 90, ANN_LOGICAL_SPAN, 800), plat::MulDiv(y + 30, ANN_LOGICAL_SPAN, 600)};
+    bool changed = false;
+    layer->CurrentElement()->SetProperty(PROP_RECT, reinterpret_cast<AnnValue>(&r), &changed);
+    layer->PlaceElement(nullptr, true, false);
+  }
+  layer->SetCurrentTool(TOOL_POINTER);
+}
+
+void makeAndReadKind(benchmark::State& state) {
+  const auto kind = int32_t(state.range(0));
+  AnnEngine& engine = fixture().engine;
+  for (auto _ : state) {
+    AnnLayerHandle h = engine.CreateLayer(0);
+    AnnLayer* layer = engine.FindLayer(h);
+    placeKind(layer, kind, 2000);
+    const std::vector<uint8_t> bytes = Fixture::saveBytes(layer);
+    plat::IStream* s = nullptr;
+    plat::CreateStreamOnHGlobal(plat::GlobalFromBytes(bytes.data(), bytes.size()), true, &s);
+    AnnLayerHandle h2 = engine.CreateLayer(0);
+    const int32_t rc = engine.FindLayer(h2)->Load(s, false);
+    const int32_t read = engine.FindLayer(h2)->GetElementCount();
+    s->Release();
+    if (rc != ANN_OK || read != 2000) {
+      state.SkipWithError(("load failed: " + std::to_string(rc) + ", " + std::to_string(read) + " elements").c_str());
+      break;
+    }
+    state.PauseTiming();
+    engine.DeleteLayer(h);
+    engine.DeleteLayer(h2);
+    state.ResumeTiming();
+  }
+}
+
+BENCHMARK(makeAndReadKind)->Arg(TOOL_RECTANGLE)->Arg(TOOL_TEXT)->ArgName("kind")->Unit(benchmark::kMillisecond);
 BENCHMARK(writeLayer)->Arg(0)->Arg(1)->ArgName("password")->Unit(benchmark::kMillisecond);
 BENCHMARK(readLayer)->Arg(0)->Arg(1)->ArgName("password")->Unit(benchmark::kMillisecond);
 

@@ -55,22 +55,24 @@ TEST(FontCacheTest, OneEntryPerKeyWithReferenceCounts) {
   cache.Release(key);
   EXPECT_NE(a->font, nullptr);
   EXPECT_EQ(a->refs, 1);
-  cache.Release(key);  // the last holder: the entry goes with its font
-  EXPECT_EQ(plat::LiveGdiObjects(), objects - 1);
-  EXPECT_EQ(cache.EntryCount(), 0);
+  cache.Release(key);  // the last holder: the entry waits idle with its font
+  EXPECT_EQ(plat::LiveGdiObjects(), objects);
+  EXPECT_EQ(a->refs, 0);
   cache.Release(key);  // a key no one holds changes nothing
-  EXPECT_EQ(cache.EntryCount(), 0);
+  EXPECT_EQ(a->refs, 0);
   EXPECT_EQ(cache.GetFont(key, 1, 1, nullptr, nullptr), nullptr);  // no longer held
   EXPECT_EQ(cache.GetFont(font(-99), 1, 1, nullptr, nullptr), nullptr);  // never acquired
-  // Held again, the key gets a fresh entry whose font is made anew.
-  cache.Acquire(key);
+  // Held again, the key finds its entry and font as they were: nothing is made anew.
+  ASSERT_EQ(cache.Acquire(key), a);
+  plat::HFONT made = a->font;
   AnnFontEntry* again = cache.GetFont(key, 1, 1, nullptr, nullptr);
-  ASSERT_NE(again, nullptr);
-  EXPECT_NE(again->font, nullptr);
+  ASSERT_EQ(again, a);
+  EXPECT_EQ(again->font, made);
   EXPECT_EQ(again->refs, 1);
+  EXPECT_EQ(plat::LiveGdiObjects(), objects);
 }
 
-TEST(FontCacheTest, ManyFontsUsedOneAfterAnotherLeaveNothingBehind) {
+TEST(FontCacheTest, ManyFontsUsedOneAfterAnotherLeaveOnlyTheLastFewBehind) {
   AnnFontCache cache;
   plat::LOGFONTA kept = font(-12);
   AnnFontEntry* held = cache.Acquire(kept);
@@ -82,8 +84,9 @@ TEST(FontCacheTest, ManyFontsUsedOneAfterAnotherLeaveNothingBehind) {
     ASSERT_NE(cache.GetFont(key, 1, 1, nullptr, nullptr), nullptr);
     cache.Release(key);
   }
-  EXPECT_EQ(cache.EntryCount(), 1);
-  EXPECT_EQ(plat::LiveGdiObjects(), objects);
+  // The font held and the few released last stay; every other went with its font.
+  EXPECT_EQ(cache.EntryCount(), 1 + int(AnnFontCache::kIdleFonts));
+  EXPECT_EQ(plat::LiveGdiObjects(), objects + int(AnnFontCache::kIdleFonts));
   // The font still held kept its entry where it was.
   EXPECT_EQ(cache.Acquire(kept), held);
   EXPECT_NE(held->font, nullptr);
