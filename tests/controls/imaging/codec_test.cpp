@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <functional>
 #include <map>
+#include <string>
 #include <thread>
 
 using namespace img;
@@ -83,7 +84,12 @@ INSTANTIATE_TEST_SUITE_P(
                       TiffCase{24, kTiffNone, kFormatTiff, 24, 0}, TiffCase{24, kTiffLzw, kFormatTiffLzw, 24, 0},
                       TiffCase{24, kTiffJpeg, kFormatTiffJpeg, 24, 40}, TiffCase{0, kTiffJpeg, kFormatTiffJpeg, 8, 12},
                       // A colour page saved with a fax compression becomes a 1-bit page.
-                      TiffCase{24, kTiffG4, kFormatTiffG4, 1, 0}));
+                      TiffCase{24, kTiffG4, kFormatTiffG4, 1, 0}),
+    // Names of their own: the default one prints the case's bytes, padding included.
+    [](const ::testing::TestParamInfo<TiffCase>& info) {
+      return (info.param.bpp ? std::to_string(info.param.bpp) + "bit" : std::string("grey")) + "_compression" +
+             std::to_string(info.param.compression);
+    });
 
 TEST(Tiff, FormatCodeChoosesTheCompression) {
   testsupport::TempDir dir;

@@ -8,6 +8,8 @@
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
+#include <string>
+
 using namespace img;
 using imgtest::pattern;
 using imgtest::samePixels;
@@ -71,7 +73,14 @@ INSTANTIATE_TEST_SUITE_P(Formats, ForeignWrite,
                                            ForeignCase{"pcx", kFormatPcx, 1, 0, 0}, ForeignCase{"pcx", kFormatPcx, 4, 0, 0},
                                            ForeignCase{"pcx", kFormatPcx, 8, 0, 0}, ForeignCase{"pcx", kFormatPcx, 24, 0, 0},
                                            ForeignCase{"tga", kFormatTga, 8, 0, 0}, ForeignCase{"tga", kFormatTga, 24, 0, 0},
-                                           ForeignCase{"ppm", kFormatPpm, 24, 0, 0}, ForeignCase{"pbm", kFormatPbm, 1, 0, 0}));
+                                           ForeignCase{"ppm", kFormatPpm, 24, 0, 0}, ForeignCase{"pbm", kFormatPbm, 1, 0, 0}),
+                         // Names of their own: the default one prints the case's bytes, pointer included, so
+                         // it changes from build to build.
+                         [](const ::testing::TestParamInfo<ForeignCase>& info) {
+                           std::string name = std::string(info.param.ext) + "_" + std::to_string(info.param.bpp) + "bit";
+                           if (info.param.tiffCompression) name += "_compression" + std::to_string(info.param.tiffCompression);
+                           return name;
+                         });
 
 class ForeignRead : public Foreign, public ::testing::WithParamInterface<const char*> {};
 
