@@ -55,7 +55,7 @@ int32_t AnnLayer::WriteBody(AnnStreamWriter& out, bool selectedOnly, uint32_t* b
   // after them.
   for (auto& e : elements_) {
     e->RunPendingConversion();
-    e->SettleBeforeWrite();
+    e->Settle();
   }
   std::vector<AnnElement*> chosen;
   if (selectedOnly) {
