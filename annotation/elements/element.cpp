@@ -609,9 +609,10 @@ int32_t AnnElement::Load(AnnStreamReader& in) {
         void* data = plat::GlobalLock(block);
         bool ok = data && in.Bytes(data, bytes);
         plat::GlobalUnlock(block);
-        if (ok) SetProperty(PROP_IMAGE, reinterpret_cast<AnnValue>(block), &changed);
+        // A picture the kind refuses (one that claims more than it holds) refuses the record.
+        const int32_t taken = ok ? SetProperty(PROP_IMAGE, reinterpret_cast<AnnValue>(block), &changed) : ERR_STREAM;
         plat::GlobalFree(block);
-        if (!ok) return ERR_STREAM;
+        if (taken == ERR_BAD_VALUE || taken == ERR_STREAM) return taken;
         break;
       }
       case PROP_TEXT_ORIENTATION: {
