@@ -177,7 +177,7 @@ TEST(PackedDibSizeTest, FollowsTheHeaderAndNeverPassesTheBlock) {
       {"run-length pixels past the free count held by their bytes", block(4096, 4097, 8, 1, 130040, 1024 + 130040),
        40 + 1024 + 130040},
       {"run-length pixels past the free count from fewer bytes", block(4096, 4097, 8, 1, 130039, 1024 + 130039), 0},
-      {"16,000 x 16,000 run-length pixels from 100 bytes", block(16000, -16000, 8, 1, 100, 1024 + 100), 0},
+      {"16,000 x 16,000 run-length pixels from 100 bytes", block(16000, 16000, 8, 1, 100, 1024 + 100), 0},
       {"no block", nullptr, 0},
   };
   for (const Case& c : cases) {
