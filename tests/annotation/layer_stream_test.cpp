@@ -351,6 +351,28 @@ TEST_F(LayerStreamTest, IdsStayPositiveAndUniqueWhateverTheFileHolds) {
   }
 }
 
+// Stored group ids that are not positive, or that an earlier group already has, give way to fresh
+// ones after every stored id; the group first stored with an id keeps it, and its element.
+TEST_F(LayerStreamTest, GroupIdsStayPositiveAndUniqueWhateverTheFileHolds) {
+  Words body = bodyHead(1, 1, 1, 1, 4);
+  body({1792});
+  for (int32_t id : {0, 4, -2, 4}) body({1794, 1800, id, 1795});
+  body({1793});
+  body.Append(rectangleRecord(1, px(10, 20, 110, 80), 4));
+  AnnLayer* l = NewLayer();
+  ASSERT_EQ(LoadBytes(l, layerStream(u"", body).bytes), ANN_OK);
+  std::vector<int32_t> ids;
+  int32_t g = 0;
+  for (l->GetFirstGroup(&g); g != 0; l->GetNextGroup(&g)) ids.push_back(g);
+  ASSERT_EQ(ids.size(), 4u);
+  EXPECT_EQ(std::set<int32_t>(ids.begin(), ids.end()).size(), 4u);
+  EXPECT_EQ(ids[1], 4);
+  for (size_t i : {0u, 2u, 3u}) EXPECT_GT(ids[i], 4);
+  int32_t ofElement = 0;
+  ASSERT_EQ(l->GetElementGroup(1, &ofElement), ANN_OK);
+  EXPECT_EQ(ofElement, 4);
+}
+
 // A body damaged after its groups leaves the groups read so far in the layer: the layer's group
 // counter has passed their ids, so what it saves then reads back and saves the same again.
 TEST_F(LayerStreamTest, GroupsKeptFromADamagedBodyStayBelowTheGroupCounter) {
