@@ -114,8 +114,7 @@ struct AnnEngineRelays {
     return f ? f(E(e)->auxCookie_, dib, op) : dib;
   }
   static int32_t requestPassword(void* e, plat::BSTR name, plat::BSTR* password) {
-    auto f = cb<AnnPasswordCallback>(e, HOSTCB_PASSWORD);
-    return f ? f(E(e)->hostCookie_, name, password) : 0;
+    return E(e)->AnswerPassword(name, password);
   }
   static void installFilter(void* e, AnnMessageFilter filter, void* context) {
     E(e)->messageFilter_ = filter;

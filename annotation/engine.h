@@ -4,9 +4,11 @@
 // its work may throw and answers with a result code; nothing is thrown across the boundary.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -254,12 +256,22 @@ class AnnEngine final : public AnnEngineInterface {
   void ApplyEngineBlock(AnnEngineBlock& block);
   int32_t WriteAllLayers(plat::IStream* stream);
   int32_t ReadAllLayers(plat::IStream* stream);
+  // Reads the engine block and every layer after it into scratch layers; a layer whose password
+  // the host does not give is passed over, as the load passes it over. The stream is left where
+  // it was.
   int32_t CheckAllLayers(plat::IStream* stream);
-  // Reads the next layer of the stream into a scratch layer that reaches neither host nor window;
-  // a layer whose password cannot be checked there is judged by its frame alone.
-  int32_t CheckLayer(plat::IStream* stream, bool merge);
-  // Replaces every layer by those of the stream, once the whole stream has been checked.
-  int32_t ReplaceAllLayers(plat::IStream* stream);
+  // Reads the next layer of the stream into a scratch layer that reaches neither host nor window
+  // (a scrambled body is read with the password the host gives, or into's own).
+  int32_t CheckLayer(plat::IStream* stream, bool merge, AnnLayer* into);
+  // Runs check, then, only when it answered 0, read: the host's password answers given during
+  // the check are given again, in order, during the read, so that the host is asked once per layer
+  // and the read finds what the check found. A failed check changes nothing.
+  int32_t CheckThenRead(const std::function<int32_t()>& check, const std::function<int32_t()>& read);
+  // The host's answer for a scrambled layer (recorded or given again, see CheckThenRead).
+  int32_t AnswerPassword(plat::BSTR layerName, plat::BSTR* password);
+  // Adds the layers of the stream to the engine (replace: instead of those it has), once the
+  // whole stream has been checked.
+  int32_t LoadAllLayers(plat::IStream* stream, bool replace);
   // Reads one layer; a scrambled layer asks the host for its password.
   int32_t ReadLayer(AnnLayer* layer, plat::IStream* stream, bool merge);
   // A new packed DIB of the given depth: the source picture with every layer drawn over it.
@@ -339,6 +351,11 @@ class AnnEngine final : public AnnEngineInterface {
   AnnTransformImageCallback transformImage_ = nullptr;
   AnnEngineServices services_;
   int32_t (*passwordService_)(void* engine, plat::BSTR layerName, plat::BSTR* password) = nullptr;
+  // The password answers of the stream being checked, then read (see CheckThenRead).
+  enum class PasswordAnswers { Ask, Record, Replay };
+  PasswordAnswers passwordAnswers_ = PasswordAnswers::Ask;
+  std::vector<std::optional<std::u16string>> passwordsGiven_;
+  std::size_t passwordsReplayed_ = 0;
   // Engine-wide second user string default of each tool: layers read it through these cells.
   std::array<plat::BSTR, TOOL_COUNT> userString2Defaults_{};
   std::map<int32_t, std::unique_ptr<char16_t, AnnStringDeleter>> menuStrings_;

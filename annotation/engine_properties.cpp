@@ -306,7 +306,8 @@ int32_t AnnEngine::SetElementProperty(AnnLayerHandle layer, int32_t id, int32_t 
     } else {
       changed = int32_t(old) != int32_t(value);
     }
-    if (isText || property == PROP_FONT || changed)
+    // A null rect goes on to be refused as the bad value it is.
+    if (isText || property == PROP_FONT || changed || (property == PROP_RECT && !value))
       if (int32_t r = l->SetElementProperty(id, property, value)) return r;
     if (changed && property != PROP_ELEMENT_ID) ReportPropertyChange(layer, id, property);
     return ANN_OK;

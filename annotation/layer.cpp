@@ -394,6 +394,7 @@ int32_t AnnLayer::PlaceElement(AnnElement* element, bool rearm, bool notify) {
   int32_t id = owned->Id();
   int32_t kind = owned->Kind();
   owned->SetPlaced(true);
+  owned->Settle();
   placedSet_.insert(owned.get());
   ++idUse_[id];
   elements_.push_back(std::move(owned));

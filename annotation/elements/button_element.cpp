@@ -23,9 +23,12 @@ int32_t AnnButtonElement::SetProperty(int32_t id, AnnValue value, bool* changed)
     SetTextProperty(id, value, changed, &result);
     if (id == PROP_TEXT && Value(PROP_AUTO_SIZE) != 0) sizePending_ = true;
     if (live_) Invalidate(&rect_);
+    SizeToCaptionIfPending();
     return result;
   }
-  return AnnRectElement::SetProperty(id, value, changed);
+  result = AnnRectElement::SetProperty(id, value, changed);
+  if (id == PROP_AUTO_SIZE) SizeToCaptionIfPending();
+  return result;
 }
 
 // A button has no orientation property: how far its caption is turned is kept only in its font,

@@ -10,7 +10,7 @@ class AnnButtonElement : public AnnTextKind {
   int32_t Draw(plat::HDC dc, intptr_t v1, intptr_t v2, intptr_t v3, intptr_t v4, intptr_t v5, intptr_t v6) override;
   int32_t SetProperty(int32_t id, AnnValue value, bool* changed) override;
   void TakeStoredFont(const plat::LOGFONTA& font) override;
-  void SettleBeforeWrite() override { SizeToCaptionIfPending(); }
+  void Settle() override { SizeToCaptionIfPending(); }
   void AfterRead() override { sizePending_ = false; }
 
   // Only 0 and 1 are taken; any other value leaves the state as it is.

@@ -37,8 +37,8 @@ AnnElement::AnnElement(int32_t kind, const AnnPropertyMap& initial) : kind_(kind
   auto it = properties_.find(PROP_VISIBLE);
   visible_ = it == properties_.end() || it->second != 0;
   // Tool defaults come from the host and from saved engine settings alike.
-  auto pen = properties_.find(PROP_PEN_WIDTH);
-  if (pen != properties_.end()) pen->second = LimitedValue(PROP_PEN_WIDTH, int32_t(pen->second));
+  for (auto& [id, value] : properties_)
+    if (id == PROP_PEN_WIDTH || isFlagId(id)) value = LimitedValue(id, int32_t(value));
   userString2_ = plat::SysAllocString(u"");
 }
 
@@ -298,7 +298,7 @@ int32_t AnnElement::SetProperty(int32_t id, AnnValue value, bool* changed) {
     case PROP_HIGHLIGHT_FILL: {
       auto it = properties_.find(id);
       if (it == properties_.end()) return ERR_NO_PROPERTY;
-      it->second = int32_t(value);
+      it->second = int32_t(value) != 0 ? 1 : 0;
       auto style = properties_.find(PROP_BACK_STYLE);
       if (style != properties_.end()) {
         if (int32_t(value) != 0 && style->second != 3) style->second = 3;
@@ -337,7 +337,9 @@ int32_t AnnElement::SetProperty(int32_t id, AnnValue value, bool* changed) {
 }
 
 int32_t AnnElement::LimitedValue(int32_t id, int32_t value) {
-  return id == PROP_PEN_WIDTH ? std::clamp(value, -kAnnPenWidthLimit, kAnnPenWidthLimit) : value;
+  if (id == PROP_PEN_WIDTH) return std::clamp(value, -kAnnPenWidthLimit, kAnnPenWidthLimit);
+  // A flag is stored as one bit of the record: it holds 0 or 1 from the start, as it reads back.
+  return isFlagId(id) ? (value != 0 ? 1 : 0) : value;
 }
 
 int32_t AnnElement::GetPropertyEx(int32_t id, AnnValue* out) {
@@ -607,9 +609,10 @@ int32_t AnnElement::Load(AnnStreamReader& in) {
         void* data = plat::GlobalLock(block);
         bool ok = data && in.Bytes(data, bytes);
         plat::GlobalUnlock(block);
-        if (ok) SetProperty(PROP_IMAGE, reinterpret_cast<AnnValue>(block), &changed);
+        // A picture the kind refuses (one that claims more than it holds) refuses the record.
+        const int32_t taken = ok ? SetProperty(PROP_IMAGE, reinterpret_cast<AnnValue>(block), &changed) : ERR_STREAM;
         plat::GlobalFree(block);
-        if (!ok) return ERR_STREAM;
+        if (taken == ERR_BAD_VALUE || taken == ERR_STREAM) return taken;
         break;
       }
       case PROP_TEXT_ORIENTATION: {

@@ -51,12 +51,13 @@ class AnnElement {
   /* 24 */ virtual void SetPoints(intptr_t v1, intptr_t v2);
 
   virtual ~AnnElement();
-  // Around the element record, so that what is read back is what was drawn: before the record is
-  // written a kind settles what it would otherwise settle at its next draw (a size that follows
-  // its text); after it was read, the record's geometry is kept as read. A font read from the
+  // Around the element record, so that what is read back is what was drawn: a kind settles what
+  // it would otherwise settle at its next draw (a size that follows its text) when it is placed,
+  // when what it holds changes and before its record is written, so that a save changes nothing
+  // the host reads; after it was read, the record's geometry is kept as read. A font read from the
   // record is taken as the kind takes a font it is given; a kind whose record keeps more in its
   // font than face and sizes takes that too.
-  virtual void SettleBeforeWrite() {}
+  virtual void Settle() {}
   virtual void AfterRead() {}
   virtual void TakeStoredFont(const plat::LOGFONTA& font);
   AnnElement(const AnnElement&) = delete;
@@ -110,7 +111,7 @@ class AnnElement {
   void RebaseToPixels(int32_t offsetX, int32_t offsetY);
 
   // The element record. Save writes the element as it stands: its layer runs any pending
-  // conversion and SettleBeforeWrite on every element before the first record.
+  // conversion and Settle on every element before the first record.
   int32_t Save(AnnStreamWriter& out);
   int32_t Load(AnnStreamReader& in);
 

@@ -18,7 +18,13 @@ constexpr uint32_t BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3;
 
 }  // namespace
 
-std::size_t annPackedDibSize(plat::HGLOBAL block) {
+bool annPictureClaimFits(uint64_t width, uint64_t rows, uint64_t storedBytes) {
+  const uint64_t pixels = width * rows;  // both below 2^31: no overflow
+  return pixels <= kAnnFreePicturePixels || pixels / kAnnPixelsPerStoredByte <= storedBytes;
+}
+
+std::size_t annPackedDibSize(plat::HGLOBAL block, bool* claimsTooMuch) {
+  if (claimsTooMuch) *claimsTooMuch = false;
   if (!block) return 0;
   const std::size_t have = plat::GlobalSize(block);
   if (have < sizeof(plat::BITMAPINFOHEADER)) return 0;
@@ -48,7 +54,12 @@ std::size_t annPackedDibSize(plat::HGLOBAL block) {
     return 0;
   }
   const uint64_t total = uint64_t(h.biSize) + table + pixels;
-  return total <= have ? std::size_t(total) : 0;
+  if (total > have) return 0;
+  if (!annPictureClaimFits(uint64_t(h.biWidth), rows, total)) {
+    if (claimsTooMuch) *claimsTooMuch = true;
+    return 0;
+  }
+  return std::size_t(total);
 }
 
 AnnImageElement::AnnImageElement(int32_t kind, const AnnPropertyMap& initial) : AnnRectElement(kind, initial) {
@@ -90,6 +101,9 @@ void AnnImageElement::SetDib(plat::HGLOBAL block) {
 int32_t AnnImageElement::SetProperty(int32_t id, AnnValue value, bool* changed) {
   if (id != PROP_IMAGE) return AnnRectElement::SetProperty(id, value, changed);
   if (!Has(PROP_IMAGE)) return ERR_NO_PROPERTY;
+  bool claimsTooMuch = false;
+  annPackedDibSize(reinterpret_cast<plat::HGLOBAL>(value), &claimsTooMuch);
+  if (claimsTooMuch) return ERR_BAD_VALUE;
   SetDib(reinterpret_cast<plat::HGLOBAL>(value));
   if (changed) *changed = true;
   if (live_) Invalidate(&rect_);

@@ -51,6 +51,11 @@ int32_t AnnStampElement::SetProperty(int32_t id, AnnValue value, bool* changed) 
       SetTextProperty(id, value, changed, &result);
       if (Value(PROP_AUTO_SIZE) != 0) sizePending_ = true;
       if (live_) Invalidate(&rect_);
+      SizeToTextIfPending();
+      return result;
+    case PROP_AUTO_SIZE:
+      result = AnnRectElement::SetProperty(id, value, changed);
+      SizeToTextIfPending();
       return result;
     default:
       if (SetTextProperty(id, value, changed, &result)) return result;

@@ -13,7 +13,7 @@ class AnnStampElement : public AnnTextKind {
   int32_t SetProperty(int32_t id, AnnValue value, bool* changed) override;
   void BeginTracking(plat::HWND window, int32_t x, int32_t y) override;
   void UpdateTracking(plat::HWND, int32_t, int32_t) override {}
-  void SettleBeforeWrite() override { SizeToTextIfPending(); }
+  void Settle() override { SizeToTextIfPending(); }
   void AfterRead() override { sizePending_ = false; }
 
  private:

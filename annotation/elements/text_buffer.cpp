@@ -5,11 +5,13 @@
 AnnTextBuffer::AnnTextBuffer() { Reserve(0); }
 
 bool AnnTextBuffer::Reserve(size_t length) {
-  if (length < size_t(capacity_)) return true;
+  if (length < size_t(capacity_)) return true;  // within the room: the string grows as it is typed
   const size_t wanted = (length / kStep + 1) * size_t(kStep);
   try {
     if (wanted > size_t(INT32_MAX)) throw std::bad_alloc();
-    text_.reserve(wanted);
+    // The room is counted in steps, but memory is taken only for the characters held: every text
+    // element has a buffer, and a step's worth for each would cost a layer of many texts dearly.
+    text_.reserve(length);
     capacity_ = int32_t(wanted);
     return true;
   } catch (const std::bad_alloc&) {

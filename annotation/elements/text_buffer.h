@@ -1,7 +1,7 @@
 #pragma once
 // The edit buffer of a text element being edited in place: UTF-16 characters, a caret and the
-// insert / overwrite mode. Room grows in steps of 65536 characters; a buffer that cannot grow is
-// emptied, and every operation on an empty-capacity buffer does nothing.
+// insert / overwrite mode. Room grows in steps of 65536 characters (memory only as characters come);
+// a buffer that cannot grow is emptied, and every operation on an empty-capacity buffer does nothing.
 #include <cstdint>
 #include <string>
 

@@ -103,9 +103,6 @@ int32_t AnnTextElement::SetProperty(int32_t id, AnnValue value, bool* changed) {
       SetTextProperty(id, value, changed, &result);
       buffer_.Assign(text_);
       return result;
-    case PROP_TEXT_18:
-      if (changed) *changed = true;
-      return ANN_OK;
     case PROP_OI_MARK_TYPE: {
       int32_t v = int32_t(value);
       if (v != 7 && v != 10) return ERR_BAD_MARK_TYPE;

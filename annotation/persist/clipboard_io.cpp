@@ -89,10 +89,13 @@ int32_t AnnEngine::PasteObjects(AnnLayerHandle layer) {
     if (!l) return ERR_BAD_LAYER;
     AnnStreamRef stream;
     if (int32_t r = LayerDataOnClipboard(&stream)) return r;
-    // Damaged data are checked on a scratch layer first, so that nothing half-read joins the layer.
-    if (int32_t r = CheckLayer(stream.get(), true)) return r;
-    stream.Rewind();
-    int32_t r = ReadLayer(l, stream.get(), true);
+    // The data are read whole on a scratch layer first, password and all, so that nothing of
+    // data that cannot be read (nor their name or password) joins the layer.
+    int32_t r = CheckThenRead([&] { return CheckLayer(stream.get(), true, l); },
+                              [&] {
+                                stream.Rewind();
+                                return ReadLayer(l, stream.get(), true);
+                              });
     if (r != ANN_OK) return r;
     InvalidateHost(nullptr);
     return ANN_OK;

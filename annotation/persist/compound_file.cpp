@@ -65,7 +65,7 @@ int32_t AnnEngine::LoadFile(plat::BSTR fileName) {
     AnnStreamRef stream;
     if (bytes.empty()) return ERR_STREAM;
     if (!stream.MakeReader(bytes.data(), bytes.size())) return ERR_NO_MEMORY;
-    int32_t r = ReplaceAllLayers(stream.get());
+    int32_t r = LoadAllLayers(stream.get(), true);
     if (r == ANN_OK) {
       replaceText(&comments_, summary.comments);
       replaceText(&author_, summary.author);

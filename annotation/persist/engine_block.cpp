@@ -144,6 +144,36 @@ AnnEngineServices AnnEngine::DetachedServices() const {
   return s;
 }
 
+int32_t AnnEngine::AnswerPassword(plat::BSTR layerName, plat::BSTR* password) {
+  if (passwordAnswers_ == PasswordAnswers::Replay && passwordsReplayed_ < passwordsGiven_.size()) {
+    const std::optional<std::u16string>& given = passwordsGiven_[passwordsReplayed_++];
+    if (given && password) *password = plat::SysAllocFromU16(*given);
+    return 0;
+  }
+  auto f = reinterpret_cast<AnnPasswordCallback>(hostCallbacks_[HOSTCB_PASSWORD]);
+  int32_t r = f ? f(hostCookie_, layerName, password) : 0;
+  if (passwordAnswers_ == PasswordAnswers::Record)
+    passwordsGiven_.push_back(password && *password ? std::optional(plat::SysToU16(*password)) : std::nullopt);
+  return r;
+}
+
+int32_t AnnEngine::CheckThenRead(const std::function<int32_t()>& check, const std::function<int32_t()>& read) {
+  struct Answers {
+    AnnEngine* e;
+    ~Answers() {
+      e->passwordAnswers_ = PasswordAnswers::Ask;
+      e->passwordsGiven_.clear();
+      e->passwordsReplayed_ = 0;
+    }
+  } answers{this};
+  passwordsGiven_.clear();
+  passwordAnswers_ = PasswordAnswers::Record;
+  if (int32_t r = check()) return r;
+  passwordAnswers_ = PasswordAnswers::Replay;
+  passwordsReplayed_ = 0;
+  return read();
+}
+
 int32_t AnnEngine::CheckAllLayers(plat::IStream* stream) {
   uint64_t start = 0;
   if (!stream || plat::FAILED(stream->Seek(0, plat::STREAM_SEEK_CUR, &start))) return ERR_STREAM;
@@ -159,16 +189,27 @@ int32_t AnnEngine::CheckAllLayers(plat::IStream* stream) {
     if (!block.Read(in)) return ERR_STREAM;
     count = block.layerCount;
   }
-  for (int32_t i = 0; i < count; ++i)
-    if (int32_t r = CheckLayer(stream, false)) return r;
+  for (int32_t i = 0; i < count; ++i) {
+    // The load passes over a layer whose password does not match, and so does the check.
+    int32_t r = CheckLayer(stream, false, nullptr);
+    if (r != ANN_OK && r != ERR_BAD_PASSWORD) return r;
+  }
   return ANN_OK;
 }
 
-int32_t AnnEngine::CheckLayer(plat::IStream* stream, bool merge) {
+int32_t AnnEngine::CheckLayer(plat::IStream* stream, bool merge, AnnLayer* into) {
   AnnLayer scratch(DetachedServices());
   for (int32_t t = TOOL_FIRST; t <= TOOL_LAST; ++t) scratch.CopyToolDefaults(t, toolMaps_[annToolIndex(t)]);
-  int32_t r = scratch.Load(stream, merge);
-  return r == ERR_BAD_PASSWORD ? ANN_OK : r;
+  // A scrambled body is read here as the load will read it: with the host's answer or, without
+  // one, the password of the layer it is read into.
+  scratch.MutableServices().requestPassword = passwordService_;
+  if (into) {
+    plat::BSTR own = nullptr;
+    into->GetPassword(&own);
+    scratch.SetPassword(own);
+    plat::SysFreeString(own);
+  }
+  return scratch.Load(stream, merge);
 }
 
 int32_t AnnEngine::ReadLayer(AnnLayer* layer, plat::IStream* stream, bool merge) {
@@ -201,13 +242,15 @@ int32_t AnnEngine::ReadAllLayers(plat::IStream* stream) {
   return ANN_OK;
 }
 
-int32_t AnnEngine::ReplaceAllLayers(plat::IStream* stream) {
-  if (int32_t r = CheckAllLayers(stream)) return r;
-  redraw_ = false;
-  DeleteAllLayers();
-  int32_t r = ReadAllLayers(stream);
-  redraw_ = true;
-  return r;
+int32_t AnnEngine::LoadAllLayers(plat::IStream* stream, bool replace) {
+  return CheckThenRead([&] { return CheckAllLayers(stream); },
+                       [&] {
+                         redraw_ = false;
+                         if (replace) DeleteAllLayers();
+                         int32_t r = ReadAllLayers(stream);
+                         redraw_ = true;
+                         return r;
+                       });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -226,11 +269,7 @@ int32_t AnnEngine::LoadFromMemory(const void* data, int32_t bytes, intptr_t, int
   return guardedCode([&]() -> int32_t {
     AnnStreamRef stream;
     if (!data || bytes <= 0 || !stream.MakeReader(data, std::size_t(bytes))) return ERR_NO_MEMORY;
-    if (int32_t r = CheckAllLayers(stream.get())) return r;
-    redraw_ = false;
-    int32_t r = ReadAllLayers(stream.get());
-    redraw_ = true;
-    return r;
+    return LoadAllLayers(stream.get(), false);
   });
 }
 
@@ -315,6 +354,6 @@ int32_t AnnEngine::LoadAllFromArray(const plat::VARIANT* array) {
   return guardedCode([&]() -> int32_t {
     AnnStreamRef stream;
     if (int32_t made = streamFromArray(array, &stream)) return made;
-    return ReplaceAllLayers(stream.get());
+    return LoadAllLayers(stream.get(), true);
   });
 }

@@ -55,7 +55,7 @@ int32_t AnnLayer::WriteBody(AnnStreamWriter& out, bool selectedOnly, uint32_t* b
   // after them.
   for (auto& e : elements_) {
     e->RunPendingConversion();
-    e->SettleBeforeWrite();
+    e->Settle();
   }
   std::vector<AnnElement*> chosen;
   if (selectedOnly) {
@@ -342,6 +342,19 @@ int32_t AnnLayer::ReadBody(AnnStreamReader& in, bool merge) {
         g->id = fresh;
       }
     }
+  }
+
+  if (!merge) {
+    // A stored group id that is not positive, or that a group before it has, gives way to a fresh
+    // one past every stored id: ids stay positive and unique whatever the file holds. The group
+    // stored first with an id keeps it, and with it the elements that name it.
+    std::unordered_set<int32_t> taken;
+    for (size_t i = 0; i + readGroups.size() < groups_.size(); ++i) taken.insert(groups_[i]->id);  // read before
+    for (AnnGroup* g : readGroups)
+      if (g->id <= 0 || !taken.insert(g->id).second) {
+        g->id = FreshGroupId();
+        taken.insert(g->id);
+      }
   }
 
   std::map<int32_t, int32_t> elementIdMap;

@@ -32,7 +32,8 @@ bool drawPicture(plat::HDC dc, plat::HGLOBAL dib, bool transparent, plat::COLORR
                  int32_t width, int32_t height) {
   if (!transparent) return plat::StretchPackedDib(dc, x, y, width, height, dib);
   QImage image;
-  if (!plat::DecodedPackedDib(dib, &image)) return false;
+  // Decoded no larger than it is shown, whatever size the picture claims.
+  if (!plat::DecodedPackedDib(dib, &image, plat::ShownPixels(width), plat::ShownPixels(height))) return false;
   image = image.convertToFormat(QImage::Format_ARGB32);
   const QRgb key = qRgb(plat::GetRValue(colour), plat::GetGValue(colour), plat::GetBValue(colour));
   for (int row = 0; row < image.height(); ++row) {

@@ -200,3 +200,33 @@ inline void annExerciseLayers(AnnEngine* e, uint8_t pick) {
   paint(e);
   exportAll(e);
 }
+
+// A layer holding a rectangle, current, as a read finds the engine.
+inline AnnLayerHandle annAddRectangleLayer(AnnEngine* engine) {
+  AnnLayerHandle l = engine->CreateLayer(1);
+  AnnObjectDesc* d = nullptr;
+  engine->CreateObjectDesc(&d);
+  plat::RECT r{10, 10, 100, 80};
+  engine->SetObjectDescField(d, 128, TOOL_RECTANGLE);
+  engine->SetObjectDescField(d, PROP_RECT, reinterpret_cast<AnnValue>(&r));
+  int32_t id = 0;
+  engine->CreateObjectFromDesc(d, l, &id);
+  engine->FreeObjectDesc(d);
+  return l;
+}
+
+// What the engine saves with its settings and every layer (empty when it cannot save).
+inline std::vector<uint8_t> annSavedAll(AnnEngine* engine) {
+  plat::VARIANT v;
+  int32_t bytes = 0;
+  if (engine->SaveAllToArray(&v, &bytes) != ANN_OK) return {};
+  std::vector<uint8_t> out = ann_fuzz::bytesOf(v);
+  plat::VariantClear(&v);
+  return out;
+}
+
+// A read or paste that failed must leave the engine saving exactly what it saved before.
+inline void annCheckUnchanged(AnnEngine* engine, int32_t result, const std::vector<uint8_t>& before) {
+  if (result == ANN_OK || result == ERR_NO_MEMORY) return;
+  if (annSavedAll(engine) != before) __builtin_trap();  // a failed read changed the engine
+}

@@ -136,29 +136,59 @@ struct Field {
   }
 };
 
-// Expands run-length coded rows (8 or 4 bits per pixel) into one index per pixel, the bottom row
-// first. Runs that pass the end of a row or of the picture are cut off; the stream may end early.
-std::vector<uint8_t> expandRuns(const uint8_t* p, const uint8_t* end, int32_t width, int32_t height, bool nibbles) {
-  std::vector<uint8_t> out(std::size_t(width) * std::size_t(height), 0);
-  int64_t x = 0, y = 0;
+// Which pixels of a picture an image of fewer pixels shows: output pixel o of n shows source pixel
+// (2o + 1) * size / (2n), the one under its centre. With n equal to the size, every pixel shows.
+struct Sampling {
+  int64_t size, n;
+  int64_t SourceOf(int64_t o) const { return ((2 * o + 1) * size) / (2 * n); }
+  // The output pixel that shows source pixel s, or -1 when none does: at most one, as n <= size.
+  int64_t OutputOf(int64_t s) const {
+    if (s < 0 || s >= size) return -1;
+    const int64_t near = (s * n) / size;
+    for (int64_t o = std::max<int64_t>(near - 1, 0); o <= std::min(near + 1, n - 1); ++o)
+      if (SourceOf(o) == s) return o;
+    return -1;
+  }
+};
+
+// Expands run-length coded rows (8 or 4 bits per pixel) into one index per shown pixel, the top
+// row first: only the pixels the sampling shows are kept, so what is made follows the shown size,
+// whatever the header claims. Runs that pass the end of a row or of the picture are cut off; the
+// stream may end early.
+std::vector<uint8_t> expandRuns(const uint8_t* p, const uint8_t* end, const Sampling& across, const Sampling& down,
+                                bool nibbles) {
+  std::vector<uint8_t> out(std::size_t(across.n) * std::size_t(down.n), 0);
+  int64_t x = 0, y = 0;  // y counts from the bottom row, as the rows are stored
+  int64_t row = down.OutputOf(down.size - 1);
   auto put = [&](uint8_t index) {
-    if (x < width && y < height) out[std::size_t(y) * std::size_t(width) + std::size_t(x)] = index;
+    if (row >= 0 && x < across.size) {
+      const int64_t column = across.OutputOf(x);
+      if (column >= 0) out[std::size_t(row) * std::size_t(across.n) + std::size_t(column)] = index;
+    }
     ++x;
   };
-  while (end - p >= 2 && y < height) {
+  auto nextRows = [&](int64_t rows) {
+    y += rows;
+    row = down.OutputOf(down.size - 1 - y);
+  };
+  while (end - p >= 2 && y < down.size) {
     const uint8_t count = p[0], code = p[1];
     p += 2;
     if (count) {  // a run of one index (or of two alternating nibbles)
+      if (row < 0) {  // a row no output pixel shows
+        x += count;
+        continue;
+      }
       for (int i = 0; i < count; ++i) put(nibbles ? uint8_t(i % 2 ? code & 15 : code >> 4) : code);
     } else if (code == 0) {  // end of the row
       x = 0;
-      ++y;
+      nextRows(1);
     } else if (code == 1) {  // end of the picture
       break;
     } else if (code == 2) {  // move right and up
       if (end - p < 2) break;
       x += p[0];
-      y += p[1];
+      nextRows(p[1]);
       p += 2;
     } else {  // code indexes given one by one, padded to a whole number of 16-bit words
       const std::size_t bytes = nibbles ? (code + 1u) / 2u : code;
@@ -173,7 +203,7 @@ std::vector<uint8_t> expandRuns(const uint8_t* p, const uint8_t* end, int32_t wi
 
 }  // namespace
 
-bool ImageFromPackedDib(HGLOBAL block, QImage* image) {
+bool ImageFromPackedDib(HGLOBAL block, QImage* image, int32_t maxWidth, int32_t maxHeight) {
   if (!image) return false;
   std::size_t size = PackedDibSizeInBlock(block);
   if (!size) return false;
@@ -187,7 +217,9 @@ bool ImageFromPackedDib(HGLOBAL block, QImage* image) {
   bool topDown = h.biHeight < 0;
   int height = topDown ? -h.biHeight : h.biHeight;
   uint64_t stride = rowBytes(h.biWidth, h.biBitCount);
-  QImage out(h.biWidth, height, QImage::Format_RGB32);
+  const Sampling across{h.biWidth, maxWidth > 0 ? std::min<int64_t>(maxWidth, h.biWidth) : h.biWidth};
+  const Sampling down{height, maxHeight > 0 ? std::min<int64_t>(maxHeight, height) : height};
+  QImage out(int(across.n), int(down.n), QImage::Format_RGB32);
   if (out.isNull()) {
     GlobalUnlock(block);
     return false;
@@ -200,26 +232,30 @@ bool ImageFromPackedDib(HGLOBAL block, QImage* image) {
   const Field red(masks[0]), green(masks[1]), blue(masks[2]);
   const bool runs = h.biCompression == kRle8 || h.biCompression == kRle4;
   const std::vector<uint8_t> indexes =
-      runs ? expandRuns(bits, bits + h.biSizeImage, h.biWidth, height, h.biCompression == kRle4) : std::vector<uint8_t>();
+      runs ? expandRuns(bits, bits + h.biSizeImage, across, down, h.biCompression == kRle4) : std::vector<uint8_t>();
   auto entry = [&](uint32_t v) {
     const uint8_t* e = pal + (v < colours ? v : 0) * 4;
     return qRgb(e[2], e[1], e[0]);
   };
-  for (int y = 0; y < height; ++y) {
-    const int from = topDown ? y : height - 1 - y;
+  std::vector<int64_t> columns(std::size_t(across.n));
+  for (int64_t o = 0; o < across.n; ++o) columns[std::size_t(o)] = across.SourceOf(o);
+  for (int y = 0; y < int(down.n); ++y) {
     auto* dst = reinterpret_cast<QRgb*>(out.scanLine(y));
     if (runs) {
-      const uint8_t* line = indexes.data() + std::size_t(from) * std::size_t(h.biWidth);
-      for (int x = 0; x < h.biWidth; ++x) dst[x] = entry(line[x]);
+      const uint8_t* line = indexes.data() + std::size_t(y) * std::size_t(across.n);
+      for (int x = 0; x < int(across.n); ++x) dst[x] = entry(line[x]);
       continue;
     }
+    const int64_t fromTop = down.SourceOf(y);
+    const int64_t from = topDown ? fromTop : height - 1 - fromTop;
     const uint8_t* row = bits + uint64_t(from) * stride;  // coded rows have no fixed length
-    for (int x = 0; x < h.biWidth; ++x) {
+    for (int ox = 0; ox < int(across.n); ++ox) {
+      const int64_t x = columns[std::size_t(ox)];
       QRgb c;
       switch (h.biBitCount) {
         case 1: case 4: case 8: {
           uint32_t bpp = h.biBitCount;
-          uint32_t bitpos = uint32_t(x) * bpp;
+          uint64_t bitpos = uint64_t(x) * bpp;
           c = entry((row[bitpos / 8] >> (8 - bpp - bitpos % 8)) & ((1u << bpp) - 1));
           break;
         }
@@ -236,7 +272,7 @@ bool ImageFromPackedDib(HGLOBAL block, QImage* image) {
           break;
         }
       }
-      dst[x] = c;
+      dst[ox] = c;
     }
   }
   GlobalUnlock(block);

@@ -1024,10 +1024,11 @@ bool DrawImageStretched(HDC dc, int32_t x, int32_t y, int32_t width, int32_t hei
 // a copy of the bytes they came from; one whose block still holds exactly those bytes is not
 // decoded again. Comparing bytes costs far less than decoding them, and no write to the block
 // can go unnoticed.
-bool DecodedPackedDib(HGLOBAL dib, QImage* image) {
+bool DecodedPackedDib(HGLOBAL dib, QImage* image, int32_t maxWidth, int32_t maxHeight) {
   struct Entry {
     QByteArray bytes;
     QImage image;
+    int32_t maxWidth, maxHeight;
   };
   constexpr size_t kMaxBytes = size_t(4) << 20;           // larger pictures are not kept
   constexpr size_t kMaxCacheBytes = size_t(48) << 20;
@@ -1035,23 +1036,23 @@ bool DecodedPackedDib(HGLOBAL dib, QImage* image) {
   thread_local size_t cacheBytes = 0;
   auto entryBytes = [](const Entry& e) { return size_t(e.bytes.size()) + size_t(e.image.sizeInBytes()); };
   const size_t size = GlobalSize(dib);
-  if (!size || size > kMaxBytes) return ImageFromPackedDib(dib, image);
+  if (!size || size > kMaxBytes) return ImageFromPackedDib(dib, image, maxWidth, maxHeight);
   auto* bytes = static_cast<const char*>(GlobalLock(dib));
   if (!bytes) return false;
   auto it = cache.find(dib);
-  if (it != cache.end() && size_t(it->second.bytes.size()) == size &&
-      std::memcmp(it->second.bytes.constData(), bytes, size) == 0) {
+  if (it != cache.end() && size_t(it->second.bytes.size()) == size && it->second.maxWidth == maxWidth &&
+      it->second.maxHeight == maxHeight && std::memcmp(it->second.bytes.constData(), bytes, size) == 0) {
     GlobalUnlock(dib);
     *image = it->second.image;
     return true;
   }
-  const bool ok = ImageFromPackedDib(dib, image);
+  const bool ok = ImageFromPackedDib(dib, image, maxWidth, maxHeight);
   if (it != cache.end()) {
     cacheBytes -= entryBytes(it->second);
     cache.erase(it);
   }
   if (ok) {
-    Entry entry{QByteArray(bytes, qsizetype(size)), *image};
+    Entry entry{QByteArray(bytes, qsizetype(size)), *image, maxWidth, maxHeight};
     if (cacheBytes + entryBytes(entry) > kMaxCacheBytes) {
       cache.clear();
       cacheBytes = 0;
@@ -1065,8 +1066,9 @@ bool DecodedPackedDib(HGLOBAL dib, QImage* image) {
 
 bool StretchPackedDib(HDC dc, int32_t x, int32_t y, int32_t width, int32_t height, HGLOBAL dib) {
   if (!IsDc(dc)) return false;
+  // Decoded no larger than it is shown (at least one pixel each way); a larger picture is sampled.
   QImage img;
-  if (!DecodedPackedDib(dib, &img)) return false;
+  if (!DecodedPackedDib(dib, &img, ShownPixels(width), ShownPixels(height))) return false;
   return DrawImageStretched(dc, x, y, width, height, img);
 }
 

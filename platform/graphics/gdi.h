@@ -203,11 +203,18 @@ std::size_t PackedDibSize(const BITMAPINFOHEADER* header);
 std::size_t PackedDibSizeInBlock(HGLOBAL block);
 // A packed DIB (1, 4, 8, 24 or 32 bits) in a new movable block from an image, and back.
 HGLOBAL PackedDibFromImage(const QImage& image, int bitsPerPixel);
-bool ImageFromPackedDib(HGLOBAL block, QImage* image);
+// With maxWidth (maxHeight) above 0 the image is at most that wide (high): the pixels it shows are
+// taken from the picture, the one under each pixel's centre, and nothing larger is ever made, so a
+// picture shown small costs what is shown, not what its header claims.
+bool ImageFromPackedDib(HGLOBAL block, QImage* image, int32_t maxWidth = 0, int32_t maxHeight = 0);
 // The same for a picture drawn again and again: a block unchanged since it was last decoded on this
-// thread is not decoded again.
-bool DecodedPackedDib(HGLOBAL block, QImage* image);
-// Draws the DIB stretched into the destination rectangle.
+// thread, at the same most size, is not decoded again.
+bool DecodedPackedDib(HGLOBAL block, QImage* image, int32_t maxWidth = 0, int32_t maxHeight = 0);
+// How many pixels a picture drawn with this width (or height) shows: its size, at least 1.
+inline int32_t ShownPixels(int32_t extent) {
+  return extent == INT32_MIN ? INT32_MAX : extent < 0 ? -extent : extent > 0 ? extent : 1;
+}
+// Draws the DIB stretched into the destination rectangle, decoded at no more than its size.
 bool StretchPackedDib(HDC dc, int32_t x, int32_t y, int32_t width, int32_t height, HGLOBAL dib);
 // Draws an image (with its alpha) stretched into the destination rectangle.
 bool DrawImageStretched(HDC dc, int32_t x, int32_t y, int32_t width, int32_t height, const QImage& image);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine_host.h"
+#include "scramble_reference.h"
 #include "platform/graphics/gdi.h"
 #include "platform/windows/clipboard.h"
 
@@ -249,6 +250,175 @@ TEST_F(EnginePersistTest, DamagedInputFailsAndLeavesTheLayersAsTheyWere) {
   EXPECT_EQ(engine->LoadAllFromArray(&wrongType), ERR_BAD_ARRAY);
   EXPECT_EQ(engine->LoadFromMemory(nullptr, 0, 0, 0), ERR_NO_MEMORY);
   EXPECT_EQ(engine->GetLayerCount(), 2);
+}
+
+namespace {
+
+// Where the body of the saved layer at `at` lies: after the five header words and the name.
+struct LayerSpan {
+  size_t body = 0, bodySize = 0, end = 0;  // end: just past the layer's end tag
+};
+LayerSpan spanOf(const std::vector<uint8_t>& bytes, size_t at) {
+  uint32_t bodySize = 0, nameBytes = 0;
+  std::memcpy(&bodySize, bytes.data() + at + 16, 4);
+  std::memcpy(&nameBytes, bytes.data() + at + 20, 4);
+  LayerSpan s;
+  s.body = at + 24 + nameBytes;
+  s.bodySize = bodySize;
+  s.end = s.body + bodySize + 4;
+  return s;
+}
+
+// The saved layer with its plain body changed by damage; a scrambled one is recovered with the
+// password, damaged and scrambled again, so that its check value matches what it holds.
+template <typename Damage>
+std::vector<uint8_t> damagedLayer(std::vector<uint8_t> layer, const std::string& password, Damage damage) {
+  const LayerSpan s = spanOf(layer, 0);
+  std::vector<uint8_t> body(layer.begin() + long(s.body), layer.begin() + long(s.body + s.bodySize));
+  uint32_t check = 0;
+  if (!password.empty()) body = annScrambledBitwise(body, password, &check, true);
+  damage(body);
+  if (!password.empty()) {
+    body = annScrambledBitwise(body, password, &check);
+    std::memcpy(layer.data() + 12, &check, 4);
+  }
+  std::copy(body.begin(), body.end(), layer.begin() + long(s.body));
+  return layer;
+}
+
+void putOnClipboard(const std::vector<uint8_t>& bytes) {
+  ASSERT_TRUE(plat::OpenClipboard(nullptr));
+  plat::EmptyClipboard();
+  plat::SetClipboardData(plat::RegisterClipboardFormatA("SCV5_Layer"), plat::GlobalFromBytes(bytes.data(), bytes.size()));
+  plat::CloseClipboard();
+}
+
+}  // namespace
+
+// No load or paste that fails changes the engine: after each, its layers with their elements,
+// groups, names and passwords save to the bytes they saved to before. The damaged data: a plain
+// layer and a scrambled one (damaged before scrambling, so that its check value matches), with an
+// element of no kind or an element count past the records, read whole after a sound layer, read
+// as one layer and pasted as a layer and into a layer.
+TEST_F(EnginePersistTest, NoFailedLoadOrPasteChangesTheEngine) {
+  Fill();
+  AnnLayerHandle target = engine->GetCurrentLayer();
+  int32_t group = 0;
+  ASSERT_EQ(engine->CreateGroup(target, &group, nullptr, 5), ANN_OK);
+  int32_t first = 0;
+  engine->GetFirstElement(target, &first);
+  ASSERT_EQ(engine->AddElementToGroup(target, group, first), ANN_OK);
+  plat::BSTR own = plat::SysAllocString(u"own");
+  ASSERT_EQ(engine->SetLayerPassword(target, own), ANN_OK);
+  plat::SysFreeString(own);
+  engine->SetHostCallback(HOSTCB_PASSWORD, annCallback(&onPassword));
+  gPassword = u"s\u00e9same";
+
+  // The source: a plain layer with a group, then a scrambled one, each of two elements.
+  AnnEngineInterface* source = EngineLibrary::Get().init(kCookie, window, 0);
+  source->SetDefaultViewSize(1000, 800);
+  std::vector<std::vector<uint8_t>> layers;
+  for (const char16_t* password : {u"", u"s\u00e9same"}) {
+    AnnLayerHandle l = source->CreateLayer(1);
+    int32_t a = Make(source, l, TOOL_RECTANGLE, {10, 10, 60, 60});
+    Make(source, l, TOOL_ELLIPSE, {100, 100, 160, 160});
+    int32_t g = 0;
+    source->CreateGroup(l, &g, nullptr, 0);
+    source->AddElementToGroup(l, g, a);
+    plat::BSTR pw = plat::SysAllocString(password);
+    source->SetLayerPassword(l, pw);
+    plat::SysFreeString(pw);
+    plat::VARIANT v;
+    int32_t n = 0;
+    ASSERT_EQ(source->SaveLayerToArray(&v, l, &n), ANN_OK);
+    layers.push_back(bytesOf(v));
+    plat::VariantClear(&v);
+  }
+  plat::VARIANT whole;
+  int32_t n = 0;
+  ASSERT_EQ(source->SaveAllToArray(&whole, &n), ANN_OK);
+  const std::vector<uint8_t> good = bytesOf(whole);
+  plat::VariantClear(&whole);
+  EngineLibrary::Get().deinit(source);
+  const std::vector<uint8_t> block(good.begin(), good.begin() + long(findWord(good, 36759) + 4));
+  auto joined = [&](const std::vector<uint8_t>& oldest, const std::vector<uint8_t>& newest) {
+    std::vector<uint8_t> out = block;
+    out.insert(out.end(), oldest.begin(), oldest.end());
+    out.insert(out.end(), newest.begin(), newest.end());
+    return out;
+  };
+  ASSERT_EQ(joined(layers[0], layers[1]), good);
+
+  struct Damage {
+    const char* what;
+    void (*apply)(std::vector<uint8_t>& body);
+  } damages[] = {
+      {"second element of no kind",
+       [](std::vector<uint8_t>& body) {
+         size_t at = findWord(body, TOOL_ELLIPSE);
+         ASSERT_NE(at, std::string::npos);
+         body[at + 1] = 0x7F;
+       }},
+      {"element count past the records",
+       [](std::vector<uint8_t>& body) {
+         size_t at = findWord(body, 36753);
+         ASSERT_NE(at, std::string::npos);
+         body[at + 4] += 1;
+       }},
+  };
+  const std::vector<uint8_t> before = SaveAll();
+  const int32_t layerCount = engine->GetLayerCount();
+  auto unchanged = [&](const std::string& what) {
+    EXPECT_EQ(engine->GetLayerCount(), layerCount) << what;
+    EXPECT_TRUE(SaveAll() == before) << what << ": the engine saves differently";
+  };
+  for (const Damage& d : damages) {
+    for (size_t which : {0u, 1u}) {
+      const std::string what = std::string(d.what) + (which ? ", scrambled layer" : ", plain layer");
+      const std::vector<uint8_t> bad = damagedLayer(layers[which], which ? "s\xe9same" : "", d.apply);
+      ASSERT_NE(bad, layers[which]) << what;
+      const std::vector<uint8_t> all = which ? joined(layers[0], bad) : joined(bad, layers[1]);
+      plat::VARIANT v;
+      arrayOf(all, &v);
+      gPasswordAsked = 0;
+      EXPECT_NE(engine->LoadAllFromArray(&v), ANN_OK) << what;
+      plat::VariantClear(&v);
+      unchanged(what + ", whole engine from an array");
+      EXPECT_LE(gPasswordAsked, 1) << what << ": the host is asked once for a layer";
+      EXPECT_NE(engine->LoadFromMemory(all.data(), int32_t(all.size()), 0, 0), ANN_OK) << what;
+      unchanged(what + ", whole engine from memory");
+      arrayOf(bad, &v);
+      AnnLayerHandle got = 1;
+      EXPECT_NE(engine->LoadLayerFromArray(&v, &got), ANN_OK) << what;
+      EXPECT_EQ(got, 0);
+      plat::VariantClear(&v);
+      unchanged(what + ", one layer");
+      putOnClipboard(bad);
+      got = 1;
+      EXPECT_NE(engine->PasteLayer(&got), ANN_OK) << what;
+      unchanged(what + ", pasted as a layer");
+      EXPECT_NE(engine->PasteObjects(target), ANN_OK) << what;
+      unchanged(what + ", pasted into a layer");
+    }
+  }
+  // A scrambled layer whose password the host does not know is no damage: a whole load passes
+  // over it, a paste into a layer is refused and changes nothing, not even the password.
+  gPassword = u"wrong";
+  putOnClipboard(layers[1]);
+  EXPECT_EQ(engine->PasteObjects(target), ERR_BAD_PASSWORD);
+  unchanged("a paste with the wrong password");
+  // The sound data load, and the host is asked once for the scrambled layer.
+  gPassword = u"s\u00e9same";
+  gPasswordAsked = 0;
+  EXPECT_EQ(engine->LoadFromMemory(good.data(), int32_t(good.size()), 0, 0), ANN_OK);
+  EXPECT_EQ(gPasswordAsked, 1);
+  EXPECT_EQ(engine->GetLayerCount(), layerCount + 2);
+  gPasswordAsked = 0;
+  EXPECT_EQ(engine->PasteObjects(target), ANN_OK);
+  EXPECT_EQ(gPasswordAsked, 1);
+  int32_t count = 0;
+  engine->GetElementCount(target, &count);
+  EXPECT_EQ(count, 3);
 }
 
 // A coordinate far off the page is no damage that costs the layers: it is held at the edge of the

@@ -1,5 +1,5 @@
 // Values the host hands the engine and gets back: copied strings, user strings that change only
-// when their text does, and element ids that stay unique.
+// when their text does, element ids that stay unique, and values that read back as they save.
 #include <climits>
 #include <cstdlib>
 #include <functional>
@@ -153,4 +153,74 @@ TEST_F(EngineValuesTest, HostValuesAtTheIntLimitsAreHeldWithinRange) {
     EngineLibrary::Get().deinit(other);
     plat::VariantClear(&saved);
   }
+}
+
+// What the host reads of an element is what a save keeps: a value it sets reads back as it will
+// read after a save and a load, and a save changes nothing the host can read.
+TEST_F(EngineValuesTest, ElementsReadBackWhatASaveKeeps) {
+  engine->SetHostCallback(HOSTCB_PROPERTY_CHANGED, annCallback(&onChanged));
+  const std::vector<int32_t> ids = MakeOneOfEveryKind(engine, layer);
+  auto read = [&](int32_t id, int32_t property) {
+    AnnValue v = -1;
+    EXPECT_EQ(engine->GetElementProperty(layer, id, property, &v), ANN_OK) << property;
+    return v;
+  };
+  auto rect = [&](int32_t id) {
+    plat::RECT r{};
+    EXPECT_EQ(engine->GetElementRect(layer, id, &r), ANN_OK);
+    return std::vector<int32_t>{r.left, r.top, r.right, r.bottom};
+  };
+  auto saveAndReload = [&] {
+    plat::VARIANT saved;
+    int32_t bytes = 0;
+    ASSERT_EQ(engine->SaveLayerToArray(&saved, layer, &bytes), ANN_OK);
+    engine->DeleteLayer(layer);
+    ASSERT_EQ(engine->LoadLayerFromArray(&saved, &layer), ANN_OK);
+    engine->SetCurrentLayer(layer);
+    plat::VariantClear(&saved);
+  };
+
+  // A null rect is a bad value for every kind, as it is for the layer.
+  for (int32_t id : ids) EXPECT_EQ(engine->SetElementProperty(layer, id, PROP_RECT, 0), ERR_BAD_VALUE) << id;
+  // The text's carried value 18 is kept, as every kind that has it keeps it.
+  const int32_t text = ids[TOOL_TEXT - TOOL_TEXT];
+  gChanges = 0;
+  EXPECT_EQ(engine->SetElementProperty(layer, text, PROP_TEXT_18, 5), ANN_OK);
+  EXPECT_EQ(read(text, PROP_TEXT_18), 5);
+  EXPECT_EQ(gChanges, 1);
+  // Flags take 0 or 1 whatever integer they are given.
+  const int32_t rectangle = ids[TOOL_RECTANGLE - TOOL_TEXT];
+  for (int32_t flag : {PROP_MOVEABLE, PROP_SIZEABLE, PROP_LOCKED, PROP_SHOW_HANDLES, PROP_HIGHLIGHT_FILL}) {
+    EXPECT_EQ(engine->SetElementProperty(layer, rectangle, flag, 7), ANN_OK) << flag;
+    EXPECT_EQ(read(rectangle, flag), 1) << flag;
+  }
+  // Texts, stamps and buttons that size to their text have their size from the start.
+  const int32_t stamp = ids[TOOL_STAMP - TOOL_TEXT], button = ids[TOOL_BUTTON - TOOL_TEXT];
+  for (int32_t id : {text, stamp, button}) ASSERT_EQ(engine->SetElementProperty(layer, id, PROP_AUTO_SIZE, 1), ANN_OK);
+  plat::BSTR longer = plat::SysAllocString(u"A longer text than before");
+  ASSERT_EQ(engine->SetElementProperty(layer, button, PROP_TEXT, reinterpret_cast<AnnValue>(longer)), ANN_OK);
+  ASSERT_EQ(engine->SetElementProperty(layer, stamp, PROP_TEXT, reinterpret_cast<AnnValue>(longer)), ANN_OK);
+  plat::SysFreeString(longer);
+  AnnObjectDesc* d = nullptr;
+  engine->CreateObjectDesc(&d);
+  plat::RECT r{500, 400, 520, 410};
+  plat::BSTR caption = plat::SysAllocString(u"Sized");
+  engine->SetObjectDescField(d, 128, TOOL_STAMP);
+  engine->SetObjectDescField(d, PROP_RECT, reinterpret_cast<AnnValue>(&r));
+  engine->SetObjectDescField(d, PROP_TEXT, reinterpret_cast<AnnValue>(caption));
+  engine->SetObjectDescField(d, PROP_AUTO_SIZE, 1);
+  int32_t made = 0;
+  ASSERT_EQ(engine->CreateObjectFromDesc(d, layer, &made), ANN_OK);
+  engine->FreeObjectDesc(d);
+  plat::SysFreeString(caption);
+
+  std::vector<std::vector<int32_t>> before;
+  for (int32_t id : {text, stamp, button, made}) before.push_back(rect(id));
+  saveAndReload();
+  std::vector<std::vector<int32_t>> after;
+  for (int32_t id : {text, stamp, button, made}) after.push_back(rect(id));
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(read(text, PROP_TEXT_18), 5);
+  for (int32_t flag : {PROP_MOVEABLE, PROP_SIZEABLE, PROP_LOCKED, PROP_SHOW_HANDLES, PROP_HIGHLIGHT_FILL})
+    EXPECT_EQ(read(rectangle, flag), 1) << flag;
 }

@@ -173,12 +173,62 @@ TEST(PackedDibSizeTest, FollowsTheHeaderAndNeverPassesTheBlock) {
       {"no width", block(0, 10, 24, 0, 0, 400), 0},
       {"odd depth", block(10, 10, 7, 0, 0, 400), 0},
       {"unknown compression", block(10, 10, 24, 9, 0, 400), 0},
+      {"run-length pixels up to the free count from two bytes", block(4096, 4096, 8, 1, 2, 1024 + 2), 40 + 1024 + 2},
+      {"run-length pixels past the free count held by their bytes", block(4096, 4097, 8, 1, 130040, 1024 + 130040),
+       40 + 1024 + 130040},
+      {"run-length pixels past the free count from fewer bytes", block(4096, 4097, 8, 1, 130039, 1024 + 130039), 0},
+      {"16,000 x 16,000 run-length pixels from 100 bytes", block(16000, 16000, 8, 1, 100, 1024 + 100), 0},
       {"no block", nullptr, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(annPackedDibSize(c.dib), c.want) << c.what;
     plat::GlobalFree(c.dib);
   }
+}
+
+// A stored picture that claims far more pixels than its bytes hold is refused with a bad value,
+// read or given by the host, before anything expands it: the layer reading it stays as it was.
+TEST_F(KindsStreamTest, APictureClaimingMorePixelsThanItHoldsIsRefused) {
+  // 2 x 2 pixels of palette index 5 in run-length code: a run per row, the end of each row, the
+  // end of the picture.
+  const uint8_t runs[] = {2, 5, 0, 0, 2, 5, 0, 0, 0, 1};
+  std::vector<uint8_t> bytes(40 + 1024 + sizeof runs, 0);
+  const int32_t header[10] = {40, 2, 2, 1 | (8 << 16), 1, int32_t(sizeof runs), 0, 0, 0, 0};
+  std::memcpy(bytes.data(), header, 40);
+  std::memcpy(bytes.data() + 40 + 1024, runs, sizeof runs);
+  plat::HGLOBAL small = plat::GlobalFromBytes(bytes.data(), bytes.size());
+  AnnLayer* one = NewLayer();
+  AnnLayer* keep = layer;
+  layer = one;
+  ASSERT_NE(Make(TOOL_IMAGE,
+                 [&](AnnElement* e) {
+                   SetRect(e, 10, 10, 40, 40);
+                   Set(e, PROP_IMAGE, reinterpret_cast<AnnValue>(small));
+                 }),
+            0);
+  layer = keep;
+  std::vector<uint8_t> saved = Saved(one);
+  const size_t at = size_t(std::search(saved.begin(), saved.end(), bytes.begin(), bytes.begin() + 40) - saved.begin());
+  ASSERT_LT(at, saved.size());
+  const int32_t huge[2] = {16000, 16000};
+  std::memcpy(saved.data() + at + 4, huge, sizeof huge);
+  AnnLayer* back = NewLayer();
+  EXPECT_EQ(LoadBytes(back, saved), ERR_BAD_VALUE);
+  EXPECT_EQ(back->GetElementCount(), 0);
+
+  std::memcpy(bytes.data() + 4, huge, sizeof huge);
+  plat::HGLOBAL claiming = plat::GlobalFromBytes(bytes.data(), bytes.size());
+  AnnElement* image = one->FindElement(one->GetFirstElement());
+  ASSERT_NE(image, nullptr);
+  bool changed = false;
+  EXPECT_EQ(image->SetProperty(PROP_IMAGE, reinterpret_cast<AnnValue>(claiming), &changed), ERR_BAD_VALUE);
+  // The picture it had stays.
+  AnnValue copy = 0;
+  ASSERT_EQ(image->GetPropertyEx(PROP_IMAGE_COPY, &copy), ANN_OK);
+  EXPECT_EQ(annPackedDibSize(reinterpret_cast<plat::HGLOBAL>(copy)), bytes.size());
+  plat::GlobalFree(reinterpret_cast<plat::HGLOBAL>(copy));
+  plat::GlobalFree(claiming);
+  plat::GlobalFree(small);
 }
 
 }  // namespace

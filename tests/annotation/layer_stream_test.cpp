@@ -9,6 +9,7 @@
 #include "annotation/persist/scramble.h"
 #include "annotation/rect_util.h"
 #include "layer_fixture.h"
+#include "scramble_reference.h"
 
 namespace {
 
@@ -55,24 +56,6 @@ Words layerStream(const std::u16string& name, const Words& body, int32_t hasPass
 }
 
 plat::RECT px(int32_t l, int32_t t, int32_t r, int32_t b) { return {annLx(l), annLy(t), annLx(r), annLy(b)}; }
-
-// An independent bitwise form of the key stream, to check the scrambled bytes against.
-uint32_t stepBitwise(uint32_t s, uint8_t byte) {
-  s ^= byte;
-  for (int k = 0; k < 8; ++k) s = (s & 1) ? (s >> 1) ^ 0xEDB88320u : s >> 1;
-  return s;
-}
-
-std::vector<uint8_t> scrambledBitwise(std::vector<uint8_t> body, const std::string& password, uint32_t* check) {
-  uint32_t s = 0;
-  for (char c : password) s = stepBitwise(s, uint8_t(c));
-  for (uint8_t& b : body) {
-    b ^= uint8_t(s ^ (s >> 8) ^ (s >> 16) ^ (s >> 24));
-    s = stepBitwise(s, b);
-  }
-  *check = s;
-  return body;
-}
 
 class LayerStreamTest : public LayerFixture {
  protected:
@@ -132,7 +115,7 @@ TEST_F(LayerStreamTest, ScrambledLayerIsPinnedAndNeedsItsPassword) {
   Words body = bodyHead(1, 0, 1, 1, 0).Append(rectangleRecord(1, px(10, 20, 110, 80)));
   uint32_t check = 0;
   Words scrambled;
-  scrambled.bytes = scrambledBitwise(body.bytes, "s\xe9same", &check);
+  scrambled.bytes = annScrambledBitwise(body.bytes, "s\xe9same", &check);
   std::vector<uint8_t> saved = Saved(layer);
   EXPECT_EQ(saved, layerStream(u"Copper Lantra", scrambled, 1, check).bytes);
 
@@ -333,8 +316,6 @@ TEST_F(LayerStreamTest, DamagedFieldsAreRefused) {
   }
 }
 
-// A body damaged after its groups leaves the groups read so far in the layer: the layer's group
-// counter has passed their ids, so what it saves then reads back and saves the same again.
 // Stored ids and counters at the top of the integer range, or below 1, never make an id that is
 // not positive or that two elements (groups) share: the next ids come from the ids still free.
 TEST_F(LayerStreamTest, IdsStayPositiveAndUniqueWhateverTheFileHolds) {
@@ -370,6 +351,30 @@ TEST_F(LayerStreamTest, IdsStayPositiveAndUniqueWhateverTheFileHolds) {
   }
 }
 
+// Stored group ids that are not positive, or that an earlier group already has, give way to fresh
+// ones after every stored id; the group first stored with an id keeps it, and its element.
+TEST_F(LayerStreamTest, GroupIdsStayPositiveAndUniqueWhateverTheFileHolds) {
+  Words body = bodyHead(1, 1, 1, 1, 4);
+  body({1792});
+  for (int32_t id : {0, 4, -2, 4}) body({1794, 1800, id, 1795});
+  body({1793});
+  body.Append(rectangleRecord(1, px(10, 20, 110, 80), 4));
+  AnnLayer* l = NewLayer();
+  ASSERT_EQ(LoadBytes(l, layerStream(u"", body).bytes), ANN_OK);
+  std::vector<int32_t> ids;
+  int32_t g = 0;
+  for (l->GetFirstGroup(&g); g != 0; l->GetNextGroup(&g)) ids.push_back(g);
+  ASSERT_EQ(ids.size(), 4u);
+  EXPECT_EQ(std::set<int32_t>(ids.begin(), ids.end()).size(), 4u);
+  EXPECT_EQ(ids[1], 4);
+  for (size_t i : {0u, 2u, 3u}) EXPECT_GT(ids[i], 4);
+  int32_t ofElement = 0;
+  ASSERT_EQ(l->GetElementGroup(1, &ofElement), ANN_OK);
+  EXPECT_EQ(ofElement, 4);
+}
+
+// A body damaged after its groups leaves the groups read so far in the layer: the layer's group
+// counter has passed their ids, so what it saves then reads back and saves the same again.
 TEST_F(LayerStreamTest, GroupsKeptFromADamagedBodyStayBelowTheGroupCounter) {
   int32_t g = 0;
   layer->CreateGroup(nullptr, 0, &g);

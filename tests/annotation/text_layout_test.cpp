@@ -46,6 +46,8 @@ TEST(TextLayoutTest, TypingBreaksOnlyAtCarriageReturns) {
 TEST(TextBufferTest, EditsAtTheCaret) {
   AnnTextBuffer b;
   EXPECT_EQ(b.Capacity(), AnnTextBuffer::kStep);
+  // The room is counted, not taken: every text element has a buffer.
+  EXPECT_LT(b.Text().capacity(), size_t(AnnTextBuffer::kStep));
   for (char16_t c : std::u16string(u"abcd")) b.Type(c);
   EXPECT_TRUE(b.SetCaret(1));
   b.Type(u'X');

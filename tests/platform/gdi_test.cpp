@@ -563,6 +563,52 @@ TEST(DibTest, RunLengthAndBitFieldPicturesAreRead) {
   }
 }
 
+// A picture is decoded no larger than it is shown: each shown pixel is the picture's pixel under
+// its centre, whatever the picture's coding, so a header that claims a huge picture costs only
+// what is shown (and the run-length data it has).
+TEST(DibTest, APictureIsDecodedNoLargerThanItIsShown) {
+  const std::vector<uint32_t> colours = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+  QImage image(4, 2, QImage::Format_RGB32);
+  for (int x = 0; x < 4; ++x) {
+    image.setPixel(x, 0, x < 2 ? qRgb(255, 0, 0) : qRgb(0, 255, 0));
+    image.setPixel(x, 1, x < 2 ? qRgb(0, 0, 255) : qRgb(255, 255, 255));
+  }
+  // The same 4 x 2 picture stored as 24 bits and as 8-bit runs (bottom row first).
+  plat::HGLOBAL pictures[] = {plat::PackedDibFromImage(image, 24),
+                              packedDib(4, 2, 8, 1, colours, {2, 3, 2, 4, 0, 0, 2, 1, 2, 2, 0, 1})};
+  struct Case {
+    int32_t maxWidth, maxHeight;
+    std::vector<std::string> want;
+  } cases[] = {
+      {0, 0, {"rrgg", "bbww"}},  {8, 8, {"rrgg", "bbww"}}, {2, 2, {"rg", "bw"}},
+      {2, 1, {"bw"}},            {4, 1, {"bbww"}},         {1, 2, {"g", "w"}},
+  };
+  for (plat::HGLOBAL dib : pictures) {
+    ASSERT_NE(dib, nullptr);
+    for (const Case& c : cases) {
+      QImage out;
+      ASSERT_TRUE(plat::ImageFromPackedDib(dib, &out, c.maxWidth, c.maxHeight));
+      EXPECT_EQ(letters(out), c.want) << c.maxWidth << " x " << c.maxHeight;
+      ASSERT_TRUE(plat::DecodedPackedDib(dib, &out, c.maxWidth, c.maxHeight));
+      EXPECT_EQ(letters(out), c.want) << c.maxWidth << " x " << c.maxHeight << ", kept";
+    }
+    plat::GlobalFree(dib);
+  }
+  // 16,000 x 16,000 pixels claimed by eight bytes of runs: up 53 rows, 255 red pixels, the end.
+  // Shown at 200 x 150, the last shown row is the one 53 rows up, and its first three pixels
+  // fall inside the red run.
+  plat::HGLOBAL huge = packedDib(16000, 16000, 8, 1, colours, {0, 2, 0, 53, 255, 1, 0, 1});
+  QImage out;
+  ASSERT_TRUE(plat::ImageFromPackedDib(huge, &out, 200, 150));
+  ASSERT_EQ(out.size(), QSize(200, 150));
+  const std::vector<std::string> rows = letters(out);
+  EXPECT_EQ(rows[149], "rrr" + std::string(197, 'k'));
+  for (int y = 0; y < 149; ++y) ASSERT_EQ(rows[size_t(y)], std::string(200, 'k')) << y;
+  Canvas c(20, 15);
+  EXPECT_TRUE(plat::StretchPackedDib(c.dc, 0, 0, 20, 15, huge));
+  plat::GlobalFree(huge);
+}
+
 TEST(DibTest, StretchDrawsIntoTheDestinationRect) {
   QImage red(2, 2, QImage::Format_RGB32);
   red.fill(qRgb(255, 0, 0));
