@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <cerrno>
 #include <cstring>
@@ -128,16 +129,6 @@ namespace {
 
 QByteArray rememberedFoldersFile() { return nativeOf(App::WorkingFolder() + QStringLiteral("/saves-under-way")); }
 
-// The remembered folders, one a line, as their bytes.
-QList<QByteArray> rememberedFolders() {
-  QFile f(plat::pathFromNative(rememberedFoldersFile()));
-  if (!f.open(QIODevice::ReadOnly)) return {};
-  QList<QByteArray> folders;
-  for (const QByteArray& line : f.readAll().split('\n'))
-    if (!line.isEmpty() && !folders.contains(line)) folders << line;
-  return folders;
-}
-
 // Whether a folder holds a temporary that a save still being written keeps locked.
 bool holdsSaveUnderWay(const QByteArray& folder) {
   DIR* dir = ::opendir(folder.constData());
@@ -154,36 +145,92 @@ bool holdsSaveUnderWay(const QByteArray& folder) {
   return held;
 }
 
+// The list of remembered folders, one a line as their bytes, held under an exclusive lock of the
+// list file while it is read and changed, so that the saves of several copies of the program keep
+// each other's lines. A list that became empty is removed; a copy that was waiting for the lock
+// of the removed file opens the list again.
+class FolderList {
+ public:
+  FolderList() : path_(rememberedFoldersFile()) {
+    for (int attempt = 0; attempt < 8 && fd_ < 0; ++attempt) {
+      const int fd = ::open(path_.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+      if (fd < 0) return;
+      struct stat held {}, named {};
+      if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &held) == 0 && ::stat(path_.constData(), &named) == 0 &&
+          held.st_ino == named.st_ino && held.st_dev == named.st_dev)
+        fd_ = fd;
+      else
+        ::close(fd);
+    }
+    if (fd_ < 0) return;
+    QByteArray text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+    QSet<QByteArray> seen;
+    for (const QByteArray& line : text.split('\n'))
+      if (!line.isEmpty() && !seen.contains(line)) {
+        seen.insert(line);
+        folders.push_back(line);
+      }
+  }
+  ~FolderList() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FolderList(const FolderList&) = delete;
+  FolderList& operator=(const FolderList&) = delete;
+
+  bool open() const { return fd_ >= 0; }
+
+  // Writes the folders back in place (still under the lock), or removes the list when none is left.
+  void store() {
+    if (fd_ < 0) return;
+    if (folders.isEmpty()) {
+      ::unlink(path_.constData());
+      return;
+    }
+    QByteArray text;
+    for (const QByteArray& folder : folders) text += folder + '\n';
+    // A list that cannot be written stays as it was: at worst a folder is swept once more.
+    if (::ftruncate(fd_, 0) != 0) return;
+    [[maybe_unused]] const ssize_t written = ::pwrite(fd_, text.constData(), static_cast<std::size_t>(text.size()), 0);
+  }
+
+  QList<QByteArray> folders;
+
+ private:
+  QByteArray path_;
+  int fd_ = -1;
+};
+
 }  // namespace
 
 void rememberSaveFolder(const QString& folder) {
   const QByteArray native = nativeOf(folder);
-  if (native.contains('\n') || rememberedFolders().contains(native)) return;
-  // One short write in append mode: saves of other processes add their lines beside it.
-  const int fd = ::open(rememberedFoldersFile().constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return;
-  const QByteArray line = native + '\n';
-  [[maybe_unused]] const ssize_t written = ::write(fd, line.constData(), static_cast<std::size_t>(line.size()));
-  ::close(fd);
+  if (native.contains('\n')) return;
+  FolderList list;
+  if (!list.open() || list.folders.contains(native)) return;
+  list.folders.push_back(native);
+  list.store();
+}
+
+void forgetSaveFolder(const QString& folder) {
+  const QByteArray native = nativeOf(folder);
+  FolderList list;
+  if (!list.open() || !list.folders.contains(native) || holdsSaveUnderWay(native)) return;
+  list.folders.removeAll(native);
+  list.store();
 }
 
 void sweepRememberedSaveFolders() {
-  QByteArray kept;
-  for (const QByteArray& folder : rememberedFolders()) {
+  FolderList list;
+  if (!list.open()) return;
+  QList<QByteArray> kept;
+  for (const QByteArray& folder : list.folders) {
     removeStaleSaveTemps(plat::pathFromNative(folder));
-    if (holdsSaveUnderWay(folder)) kept += folder + '\n';
+    if (holdsSaveUnderWay(folder)) kept << folder;
   }
-  const QByteArray list = rememberedFoldersFile();
-  if (kept.isEmpty()) {
-    ::unlink(list.constData());
-    return;
-  }
-  const QByteArray fresh = list + ".new";
-  const int fd = ::open(fresh.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return;
-  const bool whole = ::write(fd, kept.constData(), static_cast<std::size_t>(kept.size())) == kept.size();
-  ::close(fd);
-  if (!whole || ::rename(fresh.constData(), list.constData()) != 0) ::unlink(fresh.constData());
+  list.folders = kept;
+  list.store();
 }
 
 namespace {
@@ -214,21 +261,28 @@ ReplacingFile::ReplacingFile(const QString& target) : target_(followLinks(target
   // While it is written the temporary is private; it gets the replaced file's permissions on commit,
   // or the usual ones of a new file.
   const mode_t mode = ::stat(nativeOf(target_).constData(), &st) == 0 ? 0600 : 0666;
-  for (int attempt = 0; attempt < 16; ++attempt) {
+  int err = EEXIST;
+  for (int attempt = 0; attempt < 16 && err == EEXIST; ++attempt) {
     const QString candidate = QDir(folder).filePath(QStringLiteral(".%1.%2").arg(info.fileName(), randomTag()) + kTempSuffix);
     lockFd_ = createLocked(candidate, mode);
     if (lockFd_ >= 0) {
       temp_ = candidate;
       return;
     }
-    if (errno != EEXIST) raiseWriting(target_, errno);
+    err = errno;
   }
-  raiseWriting(target_, EEXIST);
+  // No temporary was made: there is nothing to sweep for this save.
+  forgetSaveFolder(folder);
+  raiseWriting(target_, err);
 }
 
 ReplacingFile::~ReplacingFile() {
   if (!committed_ && !temp_.isEmpty()) ::unlink(nativeOf(temp_).constData());
-  if (lockFd_ >= 0) ::close(lockFd_);
+  if (lockFd_ >= 0) {
+    ::close(lockFd_);
+    // Finished or given up, this save leaves nothing for the next start to sweep.
+    forgetSaveFolder(QFileInfo(target_).absolutePath());
+  }
 }
 
 void ReplacingFile::commit() {

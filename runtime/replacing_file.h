@@ -49,6 +49,9 @@ void removeStaleSaveTemps(const QString& folder);
 // each save, so that one killed with its process is swept at the next start of the program, not
 // only when its folder is next opened or saved into.
 void rememberSaveFolder(const QString& folder);
+// Forgets a folder once no save is being written in it any more (each save calls it when it is
+// finished or given up), so that the list holds only the folders of saves under way.
+void forgetSaveFolder(const QString& folder);
 // Sweeps the remembered folders (as removeStaleSaveTemps) and forgets those that no save still
 // being written keeps.
 void sweepRememberedSaveFolders();

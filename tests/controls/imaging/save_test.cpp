@@ -96,6 +96,30 @@ TEST(Save, FailureNamesTheDocumentNotItsTemporary) {
 const char* kKilledSaveFolder = "LUMIVEX_KILLED_SAVE_FOLDER";
 
 // Run by the test below in a child process: saves a large page over and over until it is killed.
+// Only saves under way are remembered for the next start: a finished or failed save forgets its
+// folder, so the list does not grow with every folder ever saved into.
+TEST(Save, AFinishedOrFailedSaveLeavesNoFolderToSweep) {
+  TempDir data;
+  const QByteArray savedData = qgetenv("XDG_DATA_HOME");
+  const auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", savedData); });
+  qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+  const auto listed = [&] {
+    return QDirIterator(data.path(), {QStringLiteral("saves-under-way")}, QDir::Files, QDirIterator::Subdirectories).hasNext();
+  };
+  TempDir dir;
+  for (const char* folder : {"a", "b", "c"}) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QString::fromLatin1(folder)));
+    img::writeFile(dir.file(QString::fromLatin1(folder) + QStringLiteral("/p.png")), pattern(8, 6, 24), optionsFor(img::kFormatPng));
+    EXPECT_FALSE(listed()) << folder;
+  }
+  {
+    // While a save is being written its folder is listed; given up, it is not.
+    rt::ReplacingFile open(dir.file(QStringLiteral("a/q.png")));
+    EXPECT_TRUE(listed());
+  }
+  EXPECT_FALSE(listed());
+}
+
 TEST(KilledSaveChild, SavesUntilKilled) {
   const QString folder = qEnvironmentVariable(kKilledSaveFolder);
   if (folder.isEmpty()) GTEST_SKIP() << "only run as the child of the killed-save test";
