@@ -264,32 +264,48 @@ inline float hueShare(float t) { return higher(0.0f, lower(1.0f, lower(t, 4.0f -
 inline uint8_t roundedByte(float v) { return static_cast<uint8_t>(static_cast<int>(higher(0.0f, lower(255.0f, v + 0.5f)))); }
 }  // namespace
 
-// Every value computed on both sides of a choice, so that the compiler can make the whole loop
-// vector code (which needs the file's -fno-trapping-math: the choices compare floats).
+// Every value computed on both sides of a choice, so that the compiler can make the loops vector
+// code (which needs the file's -fno-trapping-math: the choices compare floats). The pixels go
+// through blocks of one channel each, so that the arithmetic runs on whole vectors of floats.
 LUMIVEX_ROW_KERNEL void adjustHsl(uint8_t* __restrict bgr, std::size_t n, const HslShift& shift) {
   const float turn = shift.hue, factor = shift.saturation, add = shift.lightness;
-  for (std::size_t x = 0; x < n; ++x) {
-    uint8_t* p = bgr + 3 * x;
-    const float b = p[0], g = p[1], r = p[2];
-    const float top = higher(r, higher(g, b)), bottom = lower(r, lower(g, b));
-    const float d = top - bottom, sum = top + bottom;
-    // Saturation: the spread over what the lightness leaves room for; none for a grey.
-    const float room = sum > 255.0f ? 510.0f - sum : sum;
-    const float saturation = lower(d / higher(room, 1.0f) * factor, 1.0f);
-    // Hue in sextants from red, from the two channels below the highest.
-    const float fromRed = g - b, fromGreen = b - r, fromBlue = r - g;
-    const bool redTop = top == r, greenTop = top == g;
-    const float along = redTop ? fromRed : greenTop ? fromGreen : fromBlue;
-    const float start = redTop ? (g < b ? 6.0f : 0.0f) : greenTop ? 2.0f : 4.0f;
-    const float hue = wrapSextants(along / higher(d, 1.0f) + start + turn);
-    // Back to a colour: the highest and lowest values from lightness and saturation, each channel
-    // between them by its distance from the hue (red two sextants behind it, blue two ahead).
-    const float l = higher(0.0f, lower(255.0f, sum * 0.5f + add));
-    const float upDark = l * saturation, upLight = (255.0f - l) * saturation;
-    const float high = l < 127.5f ? l + upDark : l + upLight, low = 2.0f * l - high, span = high - low;
-    p[0] = roundedByte(low + span * hueShare(wrapSextants(hue - 2.0f)));
-    p[1] = roundedByte(low + span * hueShare(hue));
-    p[2] = roundedByte(low + span * hueShare(wrapSextants(hue + 2.0f)));
+  constexpr std::size_t kBlock = 128;
+  alignas(32) float blue[kBlock], green[kBlock], red[kBlock];
+  for (std::size_t at = 0; at < n; at += kBlock) {
+    const std::size_t m = std::min(kBlock, n - at);
+    uint8_t* p = bgr + 3 * at;
+    for (std::size_t x = 0; x < m; ++x) {
+      blue[x] = p[3 * x];
+      green[x] = p[3 * x + 1];
+      red[x] = p[3 * x + 2];
+    }
+    for (std::size_t x = 0; x < m; ++x) {
+      const float b = blue[x], g = green[x], r = red[x];
+      const float top = higher(r, higher(g, b)), bottom = lower(r, lower(g, b));
+      const float d = top - bottom, sum = top + bottom;
+      // Saturation: the spread over what the lightness leaves room for; none for a grey.
+      const float room = sum > 255.0f ? 510.0f - sum : sum;
+      const float saturation = lower(d / higher(room, 1.0f) * factor, 1.0f);
+      // Hue in sextants from red, from the two channels below the highest.
+      const float fromRed = g - b, fromGreen = b - r, fromBlue = r - g;
+      const bool redTop = top == r, greenTop = top == g;
+      const float along = redTop ? fromRed : greenTop ? fromGreen : fromBlue;
+      const float start = redTop ? (g < b ? 6.0f : 0.0f) : greenTop ? 2.0f : 4.0f;
+      const float hue = wrapSextants(along / higher(d, 1.0f) + start + turn);
+      // Back to a colour: the highest and lowest values from lightness and saturation, each
+      // channel between them by its distance from the hue (red two sextants behind, blue ahead).
+      const float l = higher(0.0f, lower(255.0f, sum * 0.5f + add));
+      const float upDark = l * saturation, upLight = (255.0f - l) * saturation;
+      const float high = l < 127.5f ? l + upDark : l + upLight, low = 2.0f * l - high, span = high - low;
+      blue[x] = low + span * hueShare(wrapSextants(hue - 2.0f));
+      green[x] = low + span * hueShare(hue);
+      red[x] = low + span * hueShare(wrapSextants(hue + 2.0f));
+    }
+    for (std::size_t x = 0; x < m; ++x) {
+      p[3 * x] = roundedByte(blue[x]);
+      p[3 * x + 1] = roundedByte(green[x]);
+      p[3 * x + 2] = roundedByte(red[x]);
+    }
   }
 }
 
