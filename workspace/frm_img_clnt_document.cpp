@@ -32,7 +32,11 @@ void frmImgClntForm::fnCloseFile(bool noPrompt, bool& ok) { ok = ws::document().
 
 bool frmImgClntForm::mnuFileSave_Click() { return ws::document().save(); }
 
-void frmImgClntForm::mnuFileClose_Click() { ws::document().close(false); }
+void frmImgClntForm::mnuFileClose_Click() {
+  // With no picture left open, the buffers kept for the next one would only be held: they go back.
+  // A close on the way to another document (Open, New) keeps them for it.
+  if (ws::document().close(false)) img::giveBackFreeMemory();
+}
 
 // ---- Questions, title, status ---------------------------------------------------------------------
 

@@ -1,8 +1,11 @@
 // The waits a user sees around a large picture in the main window, each from the input to the
 // page view painted, through the window's own event loop on the offscreen platform:
 //   bench_imagetools --waits THREADS FILE...   opening each file (and its decode alone), a zoom
-//                                               step in and out, and Apply of Negate and Median
-//                                               from the effect dialog (and the operation alone)
+//                                               step in and out, Apply of Negate, Median and
+//                                               Adjust HSL from the effect dialog (and the
+//                                               operation alone), and the memory the process
+//                                               holds before the first open, with the page open
+//                                               and after File > Close
 //   bench_imagetools --write-files DIR          the picture as DIR/photo.jpg, .png and LZW .tif
 #include "bench/imagetools/bench_support.h"
 #include "controls/imaging/codec.h"
@@ -11,6 +14,7 @@
 #include "imagetools/frm_img_proc.h"
 #include "imagetools/register_windows.h"
 #include "platform/registry/registry.h"
+#include "runtime/dialogs.h"
 #include "runtime/screen.h"
 #include "workspace/frm_img_clnt.h"
 #include "workspace/mod_vars.h"
@@ -21,9 +25,12 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QSlider>
 #include <QTimer>
 #include <cstdio>
+#include <fstream>
 #include <string>
+#include <unistd.h>
 
 namespace bench {
 
@@ -85,9 +92,27 @@ void timeZoom(frmImgClntForm* w) {
   }
 }
 
+// Answers No to the question whether to save the edited page on Close, as the user who only
+// tried the effects would; no other dialog is expected.
+class AnswerNo : public rt::DialogService {
+ public:
+  int msgBox(const QString&, int, const QString&) override { return rt::vbNo; }
+  bool inputBox(const QString&, const QString&, QString*) override { return false; }
+  bool commonDialog(rt::DialogRequest&) override { return false; }
+};
+
+// The process's resident memory in megabytes.
+double residentMB() {
+  std::ifstream statm("/proc/self/statm");
+  double pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1 << 20);
+}
+
 // Apply from the effect dialog: from the key that presses Apply to the page view painted with the
-// new page once the dialog has closed; the operation alone on a copy of the page beside it.
-void timeApply(frmImgClntForm* w, const char* word, const char* item, const char* zoomItem) {
+// new page once the dialog has closed; the operation alone on a copy of the page beside it. The
+// sliders of a slider effect are set to v first (each previews), as the user would before Apply.
+void timeApply(frmImgClntForm* w, const char* word, const char* item, const char* zoomItem, const tools::EffectValues& v = {}) {
   PaintWatch watch(w->ixMain, [] { return !frmImgProc.IsLoaded(); });
   timed(watch, [&] { trigger(w->Menu(QLatin1String(zoomItem))); });
   runEventsFor(100);
@@ -99,7 +124,10 @@ void timeApply(frmImgClntForm* w, const char* word, const char* item, const char
     QTimer poll;
     int shownFor = 0;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-      if (!(frmImgProc.IsLoaded() && frmImgProc->isVisible()) || ++shownFor < 5) return;
+      if (!(frmImgProc.IsLoaded() && frmImgProc->isVisible())) return;
+      if (++shownFor == 2)
+        for (std::size_t i = 0; i < e->sliders.size(); ++i) frmImgProc->sldSel[i]->setValue(v.s[i]);
+      if (shownFor < 5) return;
       poll.stop();
       QPushButton* apply_ = frmImgProc->cmdApply;
       watch.arm();
@@ -113,7 +141,6 @@ void timeApply(frmImgClntForm* w, const char* word, const char* item, const char
     apply.ms.push_back(waitPainted(watch) ? msSince(t0, watch.end()) : -1);
     runEventsFor(100);
     img::Bitmap copy = w->ixMain->bitmap();
-    tools::EffectValues v;
     op.ms.push_back(msOf([&] { e->run(copy, v); }));
   }
   std::printf("APPLY\t%s\t%.0f%%\t%.0f\t%.0f\t%.0f\n", word, 100.0 * w->ixMain->ZoomFactor(), apply.first(), apply.best(),
@@ -137,7 +164,8 @@ int writeFiles(const QString& dir) {
 }
 
 // One line per wait: OPEN suffix first best decode; ZOOM out|in first median slowest;
-// APPLY word zoom first best operation (milliseconds).
+// APPLY word zoom first best operation (milliseconds); then MEMORY before-open open after-close
+// (megabytes resident).
 int runWaits(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QTemporaryDir home;
@@ -153,15 +181,24 @@ int runWaits(int argc, char** argv) {
   w->resize(1280, 960);
   w->Show();
   runEventsFor(200);
+  const double before = residentMB();
   for (int i = 3; i < argc; ++i) timeOpen(w, QString::fromLocal8Bit(argv[i]));
   std::fflush(stdout);
   timeZoom(w);
+  tools::EffectValues hsl;
+  hsl.s[0] = 10, hsl.s[1] = 20, hsl.s[2] = 5;
   for (const char* zoom : {"mnuZoomPage", "mnuZoom100"}) {
     timeApply(w, "NEGATE", "mnuToolsNegate", zoom);
     timeApply(w, "MEDIAN", "mnuToolsMedian", zoom);
+    timeApply(w, "ADJHSL", "mnuToolsAdjHSL", zoom, hsl);
   }
-  bool ok = false;
-  w->fnCloseFile(true, ok);
+  // The page as last opened, zoomed and edited (undo steps held), then File > Close: what the
+  // process still holds once the events of the close have run.
+  const double open = residentMB();
+  rt::setDialogService(std::make_unique<AnswerNo>());
+  trigger(w->Menu(QStringLiteral("mnuFileClose")));
+  runEventsFor(500);
+  std::printf("MEMORY\t%.0f\t%.0f\t%.0f\n", before, open, residentMB());
   frmImgClnt.Unload();
   return 0;
 }

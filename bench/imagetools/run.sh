@@ -130,8 +130,9 @@ done
 # The waits of the main window on the picture written as photo.jpg (quality 90), photo.png and an
 # LZW photo.tif: opening each (from the call to the page view painted; the decode alone beside it)
 # next to vips and GraphicsMagick reading the same file at one thread as whole processes (best of
-# three, start-up included), zoom steps from 100 % and Apply of Negate and Median from the effect
-# dialog (from the key on Apply to the page view painted) next to the operation alone.
+# three, start-up included), zoom steps from 100 % and Apply of Negate, Median and Adjust HSL from
+# the effect dialog (from the key on Apply to the page view painted) next to the operation alone,
+# and the memory the program holds before the first open, with the page open and after Close.
 if [ "$what" = waits ] || [ "$what" = all ]; then
   [ -f "$work/photo.tif" ] || "$bin" --write-files "$work"
   vips_avg() { VIPS_CONCURRENCY=1 vips avg "$1" >/dev/null; }
@@ -153,7 +154,8 @@ if [ "$what" = waits ] || [ "$what" = all ]; then
              (goal == 0 ? "" : ($4 <= goal ? "within" : "OVER")) }
     $1 == "ZOOM" { printf "zoom step %-4s first %5d  median %4d  slowest %4d   goal 50 %s\n", $2, $3, $4, $5, ($5 < 50 ? "within" : "OVER") }
     $1 == "APPLY" { goal = $6 + 50
-      printf "apply %-7s at %4s  first %5d  best %5d   operation %4d   goal %4d %s\n", $2, $3, $4, $5, $6, goal, ($5 <= goal ? "within" : "OVER") }'
+      printf "apply %-7s at %4s  first %5d  best %5d   operation %4d   goal %4d %s\n", $2, $3, $4, $5, $6, goal, ($5 <= goal ? "within" : "OVER") }
+    $1 == "MEMORY" { printf "memory MB: before open %4d  page open %4d  after close %4d (kept %d)\n", $2, $3, $4, $4 - $2 }'
 fi
 
 # The preview: from a key posted to the shown effect dialog (or a press of its Preview button)

@@ -6,7 +6,8 @@
 //   (-fuzz -opaque). Goal: every edit at least 2 times faster.
 // GraphicsMagick's times include reading its own uncompressed copy of the page; GmEdit/read is that
 // read alone, to subtract. Run with --benchmark_filter=/1$ for one thread only. EditRun makes
-// edits one after another without undoing them.
+// edits one after another without undoing them. PixelOp times adjust HSL alone beside sharpen.
+#include "controls/imaging/image_ops.h"
 #include "controls/imaging/imaging_control.h"
 
 #include <QApplication>
@@ -80,6 +81,39 @@ void Edit(benchmark::State& state) {
   }
   state.SetLabel(kNames[op]);
 }
+
+// A page of every colour at random: no two neighbours alike, the worst case for an operation that
+// remembers the colours it met.
+const Bitmap& noisyPage() {
+  static const Bitmap b = [] {
+    Bitmap p(kW, kH, 24);
+    std::mt19937 rng(7);
+    for (int y = 0; y < kH; ++y) {
+      uint8_t* r = p.row(y);
+      for (int x = 0; x < kW * 3; ++x) r[x] = static_cast<uint8_t>(rng() >> 24);
+    }
+    return p;
+  }();
+  return b;
+}
+
+// Pixel operations alone on a copy of the page, at every core: HSL (every colour converted to hue,
+// saturation and lightness and back), on the page and on the noisy page, beside sharpening, a
+// neighbourhood operation.
+void PixelOp(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    Bitmap b = state.range(0) == 1 ? noisyPage() : page();
+    state.ResumeTiming();
+    if (state.range(0) <= 1) adjustHSL(b, 10, 20, 5);
+    else sharpen(b, 3);
+    benchmark::DoNotOptimize(b.row(0));
+  }
+  const char* const labels[] = {"adjust HSL", "adjust HSL, every colour at random", "sharpen"};
+  state.SetLabel(labels[state.range(0)]);
+}
+BENCHMARK(PixelOp)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 BENCHMARK(Edit)->ArgsProduct({{kRotate90, kMirror, kAutoContrast, kReplace}, {1, 0}})->Unit(benchmark::kMillisecond);
 
 // Edits one after another with no undo between, as a user works: the undo keeps the last few

@@ -8,6 +8,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <mutex>
 #include <sanitizer/asan_interface.h>
 #include <sys/mman.h>
@@ -117,6 +120,15 @@ std::size_t pooledPixelBytes() {
 }
 
 std::size_t setPixelPoolLimit(std::size_t bytes) { return pixelPool().trim(bytes); }
+
+void giveBackFreeMemory() {
+  pixelPool().trim(pixelPool().trim(0));
+#ifdef __GLIBC__
+  // Freed blocks inside the heap (rows, palettes, thumbnails, display images) stay with the
+  // process until asked for.
+  malloc_trim(0);
+#endif
+}
 
 void PixelBuffer::allocate(std::size_t bytes, bool zero) {
   if (bytes == 0) return;

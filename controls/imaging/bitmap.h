@@ -62,6 +62,9 @@ class PixelBuffer {
 // How many bytes of let-go large buffers are kept for reuse now, and the most that are kept.
 std::size_t pooledPixelBytes();
 std::size_t setPixelPoolLimit(std::size_t bytes);  // 0 keeps none; gives the previous limit
+// Lets every kept buffer go and hands the allocator's free memory back to the system: for when
+// the last picture has been closed and no other is on its way.
+void giveBackFreeMemory();
 
 class Bitmap {
  public:

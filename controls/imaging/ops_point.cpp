@@ -6,7 +6,6 @@
 #include "runtime/errors.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -52,35 +51,6 @@ Lut makeLut(F f) {
   Lut t{};
   for (int i = 0; i < 256; ++i) t[static_cast<std::size_t>(i)] = clamp8(f(i));
   return t;
-}
-
-// Maps whole colours (for mappings that mix the channels): palette entries, or every pixel of a
-// colour picture through a cache of the colours met so far.
-template <class F>
-void mapColours(Bitmap& b, F f) {
-  if (b.isNull()) return;
-  if (b.bitsPerPixel() <= 8) {
-    for (QRgb& c : b.palette()) c = f(c);
-    return;
-  }
-  // One entry per 24-bit colour, zeroed (0 means "not yet mapped": a mapped colour always has its
-  // alpha bits set).
-  ops::ZeroTable<uint32_t> known(std::size_t(1) << 24);
-  // Threads share the table: two that meet the same new colour store the same answer.
-  const int32_t w = b.width();
-  ops::forRowBlocks(b, [&](uint8_t* p) {
-    for (int32_t x = 0; x < w; ++x, p += 3) {
-      std::atomic_ref<uint32_t> slot(known[(uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0]]);
-      uint32_t out = slot.load(std::memory_order_relaxed);
-      if (!out) {
-        out = f(qRgb(p[2], p[1], p[0])) | 0xFF000000u;
-        slot.store(out, std::memory_order_relaxed);
-      }
-      p[0] = static_cast<uint8_t>(qBlue(out));
-      p[1] = static_cast<uint8_t>(qGreen(out));
-      p[2] = static_cast<uint8_t>(qRed(out));
-    }
-  });
 }
 
 }  // namespace
@@ -166,20 +136,28 @@ void hslToRgb(double h, double s, double l, int& r, int& g, int& bl) {
 }
 
 void adjustHSL(Bitmap& b, int hue, int saturation, int luminance) {
-  if (hue == 0 && saturation == 0 && luminance == 0) return;
-  const double dh = std::clamp(hue, -100, 100) * 180.0 / 100.0;
-  const double fs = 1.0 + std::clamp(saturation, -100, 100) / 100.0;
-  const double dl = std::clamp(luminance, -100, 100) / 100.0;
-  mapColours(b, [&](QRgb c) {
-    double h, s, l;
-    rgbToHsl(qRed(c), qGreen(c), qBlue(c), h, s, l);
-    h = std::fmod(h + dh + 360.0, 360.0);
-    s = std::clamp(s * fs, 0.0, 1.0);
-    l = std::clamp(l + dl, 0.0, 1.0);
-    int r, g, bl;
-    hslToRgb(h, s, l, r, g, bl);
-    return qRgb(r, g, bl);
-  });
+  if (b.isNull() || (hue == 0 && saturation == 0 && luminance == 0)) return;
+  // Hue in sextants, lightness in channel steps.
+  const rows::HslShift shift{static_cast<float>(std::clamp(hue, -100, 100) * 0.03),
+                             static_cast<float>(1.0 + std::clamp(saturation, -100, 100) / 100.0),
+                             static_cast<float>(std::clamp(luminance, -100, 100) * 2.55)};
+  // Worked out for every pixel as it comes: quicker than remembering the colours met, which
+  // costs a table of every colour, fresh memory, for a picture with many.
+  if (b.bitsPerPixel() > 8) {
+    const std::size_t w = static_cast<std::size_t>(b.width());
+    ops::forRowBlocks(b, [&](uint8_t* row) { rows::adjustHsl(row, w, shift); });
+    return;
+  }
+  // A palette goes through the same arithmetic, so that it shows what its pixels would at 24 bits.
+  std::vector<QRgb>& palette = b.palette();
+  std::vector<uint8_t> bgr(palette.size() * 3);
+  for (std::size_t i = 0; i < palette.size(); ++i) {
+    bgr[3 * i] = static_cast<uint8_t>(qBlue(palette[i]));
+    bgr[3 * i + 1] = static_cast<uint8_t>(qGreen(palette[i]));
+    bgr[3 * i + 2] = static_cast<uint8_t>(qRed(palette[i]));
+  }
+  rows::adjustHsl(bgr.data(), palette.size(), shift);
+  for (std::size_t i = 0; i < palette.size(); ++i) palette[i] = qRgb(bgr[3 * i + 2], bgr[3 * i + 1], bgr[3 * i]);
 }
 
 bool ops::fitScaling(const uint8_t* want, double factor, uint32_t& entry) {

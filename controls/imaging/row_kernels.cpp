@@ -250,6 +250,65 @@ LUMIVEX_ROW_KERNEL void stretchInto(const uint8_t* __restrict in, uint8_t* __res
   for (std::size_t x = 0; x < n; ++x) out[x] = stretched(in[x], l, d, m);
 }
 
+namespace {
+inline float lower(float a, float b) { return a < b ? a : b; }
+inline float higher(float a, float b) { return a > b ? a : b; }
+// t sextants brought back into [0, 6) from within one turn of either end.
+inline float wrapSextants(float t) {
+  const float down = t - 6.0f, up = t + 6.0f;
+  return t >= 6.0f ? down : t < 0.0f ? up : t;
+}
+// How far a channel stands from the lowest (0) to the highest (1) value of the colour at t
+// sextants from its own hue: highest for two sextants, falling for one, lowest for two, rising.
+inline float hueShare(float t) { return higher(0.0f, lower(1.0f, lower(t, 4.0f - t))); }
+inline uint8_t roundedByte(float v) { return static_cast<uint8_t>(static_cast<int>(higher(0.0f, lower(255.0f, v + 0.5f)))); }
+}  // namespace
+
+// Every value computed on both sides of a choice, so that the compiler can make the loops vector
+// code (which needs the file's -fno-trapping-math: the choices compare floats). The pixels go
+// through blocks of one channel each, so that the arithmetic runs on whole vectors of floats.
+LUMIVEX_ROW_KERNEL void adjustHsl(uint8_t* __restrict bgr, std::size_t n, const HslShift& shift) {
+  const float turn = shift.hue, factor = shift.saturation, add = shift.lightness;
+  constexpr std::size_t kBlock = 128;
+  alignas(32) float blue[kBlock], green[kBlock], red[kBlock];
+  for (std::size_t at = 0; at < n; at += kBlock) {
+    const std::size_t m = std::min(kBlock, n - at);
+    uint8_t* p = bgr + 3 * at;
+    for (std::size_t x = 0; x < m; ++x) {
+      blue[x] = p[3 * x];
+      green[x] = p[3 * x + 1];
+      red[x] = p[3 * x + 2];
+    }
+    for (std::size_t x = 0; x < m; ++x) {
+      const float b = blue[x], g = green[x], r = red[x];
+      const float top = higher(r, higher(g, b)), bottom = lower(r, lower(g, b));
+      const float d = top - bottom, sum = top + bottom;
+      // Saturation: the spread over what the lightness leaves room for; none for a grey.
+      const float room = sum > 255.0f ? 510.0f - sum : sum;
+      const float saturation = lower(d / higher(room, 1.0f) * factor, 1.0f);
+      // Hue in sextants from red, from the two channels below the highest.
+      const float fromRed = g - b, fromGreen = b - r, fromBlue = r - g;
+      const bool redTop = top == r, greenTop = top == g;
+      const float along = redTop ? fromRed : greenTop ? fromGreen : fromBlue;
+      const float start = redTop ? (g < b ? 6.0f : 0.0f) : greenTop ? 2.0f : 4.0f;
+      const float hue = wrapSextants(along / higher(d, 1.0f) + start + turn);
+      // Back to a colour: the highest and lowest values from lightness and saturation, each
+      // channel between them by its distance from the hue (red two sextants behind, blue ahead).
+      const float l = higher(0.0f, lower(255.0f, sum * 0.5f + add));
+      const float upDark = l * saturation, upLight = (255.0f - l) * saturation;
+      const float high = l < 127.5f ? l + upDark : l + upLight, low = 2.0f * l - high, span = high - low;
+      blue[x] = low + span * hueShare(wrapSextants(hue - 2.0f));
+      green[x] = low + span * hueShare(hue);
+      red[x] = low + span * hueShare(wrapSextants(hue + 2.0f));
+    }
+    for (std::size_t x = 0; x < m; ++x) {
+      p[3 * x] = roundedByte(blue[x]);
+      p[3 * x + 1] = roundedByte(green[x]);
+      p[3 * x + 2] = roundedByte(red[x]);
+    }
+  }
+}
+
 LUMIVEX_ROW_KERNEL void replaceInRange(uint8_t* __restrict bgr, std::size_t n, const ColourRange& range) {
   const uint8_t l0 = range.lo[0], l1 = range.lo[1], l2 = range.lo[2];
   const auto d0 = static_cast<uint8_t>(range.hi[0] - l0), d1 = static_cast<uint8_t>(range.hi[1] - l1),

@@ -36,5 +36,13 @@ class LuminanceScale {
 };
 // Scales each channel of n pixels by the factor of the pixel's luminance (as luminance() gives it).
 void scaleByLuminance(uint8_t* bgr, std::size_t n, const LuminanceScale& scale);
+// Takes each of n pixels to hue, saturation and lightness, turns the hue by hue sextants (-6..6),
+// multiplies the saturation by saturation (at most 1 after) and adds lightness (in channel
+// steps, -255..255), and brings it back to a colour. Worked in single precision, a value can
+// differ by one step from the same arithmetic in double precision where it falls on a half.
+struct HslShift {
+  float hue, saturation, lightness;
+};
+void adjustHsl(uint8_t* bgr, std::size_t n, const HslShift& shift);
 
 }  // namespace img::rows

@@ -161,6 +161,31 @@ TEST_F(MainWindowTest, MultiPageTiffShowsThumbnailsAndSwitchesPagesAndZoom) {
   EXPECT_TRUE(w->StatusPanel("ZOOM").endsWith(QLatin1Char('%')));
 }
 
+// The page and its undo step (each over 4 MB, so mapped on their own) go to the buffers kept for
+// reuse when the document closes: a close on the way to another document keeps them for it;
+// File > Close, after which no picture is open, gives them back.
+TEST_F(MainWindowTest, FileCloseGivesBackTheBuffersAClosedPictureLeft) {
+  const QString path = file(QStringLiteral("large.bmp"), {{1600, 1000, 0x336699}}, 5);
+  frmImgClntForm* w = window();
+  auto openAndEdit = [&] {
+    w->fnOpenImgFile(path);
+    w->ixMain->Mirror();
+    doc().docModified = doc().pageModified = false;
+  };
+  openAndEdit();
+  bool ok = false;
+  w->fnCloseFile(true, ok);
+  ASSERT_TRUE(ok);
+  EXPECT_GE(img::pooledPixelBytes(), std::size_t(2 * 1600 * 3 * 1000));
+  openAndEdit();
+  w->mnuFileClose_Click();
+  EXPECT_FALSE(w->ixMain->hasImage());
+  EXPECT_EQ(img::pooledPixelBytes(), 0u);
+  // The buffers are made anew for the next picture.
+  openAndEdit();
+  EXPECT_EQ(w->ixMain->ImageWidth(), 1600);
+}
+
 TEST_F(MainWindowTest, UntitledDocumentWithSeveralPagesNeverOverwritesAPage) {
   frmImgClntForm* w = window();
   w->fnNewImgFile(50, 40, 24, 0xFFFFFF);

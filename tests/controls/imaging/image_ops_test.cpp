@@ -129,6 +129,50 @@ TEST(ImageOps, HslConversionRoundTrips) {
       }
 }
 
+// Adjust HSL on a colour picture against the colour conversions in double precision, at settings
+// across the ranges: within one step everywhere (single precision may round a half the other
+// way), and a palette picture of the same colours maps its palette to the very same pixels.
+TEST(ImageOps, HslAdjustmentFollowsTheColourConversions) {
+  // Every colour of a grid of steps of 5 (the greys, the ends and the pure hues included), one
+  // row per red, 2704 pixels wide so that rows end inside a vector.
+  constexpr int kSteps = 52;
+  Bitmap src(kSteps * kSteps, kSteps, 24);
+  for (int r = 0; r < kSteps; ++r)
+    for (int g = 0; g < kSteps; ++g)
+      for (int b = 0; b < kSteps; ++b) src.setIndex(g * kSteps + b, r, qRgb(5 * r, 5 * g, 5 * b));
+  struct Setting {
+    int hue, saturation, luminance;
+  };
+  for (const Setting& s : {Setting{10, 20, 5}, Setting{-100, 0, 0}, Setting{100, 100, -100}, Setting{-37, 63, -12},
+                           Setting{55, -45, 45}, Setting{0, -100, 0}, Setting{1, 0, 0}, Setting{0, 0, -1}}) {
+    const std::string name = std::to_string(s.hue) + "/" + std::to_string(s.saturation) + "/" + std::to_string(s.luminance);
+    Bitmap b = src;
+    img::adjustHSL(b, s.hue, s.saturation, s.luminance);
+    int off = 0;
+    for (int y = 0; y < src.height(); ++y)
+      for (int x = 0; x < src.width(); ++x) {
+        const QRgb c = src.pixel(x, y);
+        double h, sat, l;
+        img::rgbToHsl(qRed(c), qGreen(c), qBlue(c), h, sat, l);
+        int r, g, bl;
+        img::hslToRgb(std::fmod(h + s.hue * 1.8 + 360.0, 360.0), std::clamp(sat * (1 + s.saturation / 100.0), 0.0, 1.0),
+                      std::clamp(l + s.luminance / 100.0, 0.0, 1.0), r, g, bl);
+        const QRgb got = b.pixel(x, y);
+        const int worst = std::max({std::abs(qRed(got) - r), std::abs(qGreen(got) - g), std::abs(qBlue(got) - bl)});
+        ASSERT_LE(worst, 1) << name << " from " << std::hex << c << " gave " << got << " for " << qRgb(r, g, bl);
+        off += worst;
+      }
+    // Steps off by one are rare roundings, not a drift of every colour.
+    EXPECT_LT(off, src.width() * src.height() / 4) << name;
+
+    Bitmap p(1, 1, 8);
+    p.palette().clear();
+    for (int x = 0; x < 256; ++x) p.palette().push_back(src.pixel(x * 7, x % kSteps));
+    img::adjustHSL(p, s.hue, s.saturation, s.luminance);
+    for (int x = 0; x < 256; ++x) ASSERT_EQ(p.palette()[static_cast<std::size_t>(x)] & 0xFFFFFF, b.pixel(x * 7, x % kSteps) & 0xFFFFFF) << name;
+  }
+}
+
 TEST(ImageOps, EqualizeSpreadsTwoLevelsToTheEnds) {
   Bitmap b = grey(4, 2, 50);
   for (int x = 0; x < 4; ++x) b.setIndex(x, 1, 100);
