@@ -74,7 +74,10 @@ int32_t AnnPolyElement::PenMargin() const {
   if (!live_ || !services_ || !services_->view) return w;
   // A stroke read before anything was drawn meets a view not yet measured: its margin must be
   // the one the stroke had when it was drawn and saved, or its bounds shrink on every reload.
-  services_->view->Refresh();
+  // A view that cannot be measured now (a stored page of no height, say) gives the pen width as
+  // it is, never the width some earlier measurement left behind: the margin, and so the bounds
+  // saved, must be what any engine over the same page computes, measured before or not.
+  if (!services_->view->Refresh()) return w;
   int32_t sourceWidth = services_->view->ImageWidth();
   return sourceWidth > 0 ? annLimitCoordinate(annMulDiv(w, S, sourceWidth)) : w;
 }

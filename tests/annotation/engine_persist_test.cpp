@@ -697,21 +697,48 @@ TEST_F(EnginePersistTest, ClipboardCarriesLayersBetweenEngines) {
 
 // What one reload gives is what the next saves: the bounds of every kind come back as they were
 // drawn, pen margin and arrowhead included, so save, load and save again gives the same bytes.
+// So it is when the block stores a page no view can be measured with: the engine that drew the
+// marks, its view measured on the old page, reads them with the margins a fresh engine gives them.
 TEST_F(EnginePersistTest, EveryKindSavesTheSameBytesAfterOneReload) {
   Fill();
-  const auto saved = SaveAll();
-  AnnEngineInterface* other = EngineLibrary::Get().init(kCookie, window, 0);
-  plat::VARIANT v;
-  arrayOf(saved, &v);
-  ASSERT_EQ(other->LoadAllFromArray(&v), ANN_OK);
-  plat::VariantClear(&v);
-  plat::VARIANT again;
-  int32_t n = 0;
-  ASSERT_EQ(other->SaveAllToArray(&again, &n), ANN_OK);
-  const auto resaved = bytesOf(again);
-  plat::VariantClear(&again);
-  EngineLibrary::Get().deinit(other);
-  ASSERT_EQ(resaved.size(), saved.size());
-  const auto diff = std::mismatch(saved.begin(), saved.end(), resaved.begin());
-  EXPECT_TRUE(diff.first == saved.end()) << "first difference at byte " << (diff.first - saved.begin());
+  const auto drawn = SaveAll();
+  const size_t height = findWord(drawn, EPROP_VIEW_HEIGHT);
+  ASSERT_NE(height, std::string::npos);
+  ASSERT_EQ(findWord(drawn, 800, height + 4), height + 4);
+  // What the drawing engine saves: as drawn, or after it read back the block with the stored page
+  // height of the case.
+  const struct {
+    const char* what;
+    bool reread;
+    int32_t storedHeight;
+  } cases[] = {
+      {"as drawn", false, 800},
+      {"read back by the engine that drew it", true, 800},
+      {"read back with a page of no height", true, 0},
+      {"read back with a page of a negative height", true, -600},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    plat::VARIANT v;
+    int32_t n = 0;
+    auto saved = drawn;
+    if (c.reread) {
+      arrayOf(patched(drawn, height + 4, uint32_t(c.storedHeight)), &v);
+      EXPECT_EQ(engine->LoadAllFromArray(&v), ANN_OK);
+      plat::VariantClear(&v);
+      saved = SaveAll();
+    }
+    AnnEngineInterface* other = EngineLibrary::Get().init(kCookie, window, 0);
+    arrayOf(saved, &v);
+    EXPECT_EQ(other->LoadAllFromArray(&v), ANN_OK);
+    plat::VariantClear(&v);
+    plat::VARIANT again;
+    ASSERT_EQ(other->SaveAllToArray(&again, &n), ANN_OK);
+    const auto resaved = bytesOf(again);
+    plat::VariantClear(&again);
+    EngineLibrary::Get().deinit(other);
+    ASSERT_EQ(resaved.size(), saved.size());
+    const auto diff = std::mismatch(saved.begin(), saved.end(), resaved.begin());
+    EXPECT_TRUE(diff.first == saved.end()) << "first difference at byte " << (diff.first - saved.begin());
+  }
 }
