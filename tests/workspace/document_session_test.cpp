@@ -840,6 +840,22 @@ TEST_F(DocumentSessionTest, EveryChangeSinceTheLastSaveIsAskedAboutOnClose) {
   view.questions.clear();
   EXPECT_TRUE(session.close(false));
   EXPECT_TRUE(view.calls.contains("commitPendingEdit"));
+
+  // Yes writes the page as it is shown, whether the edit is still on the page view or was stored
+  // by a click on another page.
+  for (const bool clickedAway : {false, true}) {
+    SCOPED_TRACE(clickedAway);
+    const QString path = openDocument(2);
+    ASSERT_TRUE(session.pages().picture(0).pixel(0, 0) == qRgb(255, 255, 255));
+    view.picture.setIndex(0, 0, qRgb(0, 0, 0));
+    state.pageModified = true;  // as an undo leaves it
+    if (clickedAway) session.clickPage(1, false);
+    view.questions.clear();
+    view.answers = {rt::vbYes};
+    EXPECT_TRUE(session.close(false));
+    EXPECT_EQ(view.questions, QStringList{"Image has been modified! Save changes?"});
+    EXPECT_EQ(img::readFilePage(path, 1).bitmap.pixel(0, 0), qRgb(0, 0, 0));
+  }
 }
 
 // ---- Long documents ---------------------------------------------------------------------------------

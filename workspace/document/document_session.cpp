@@ -510,6 +510,9 @@ void DocumentSession::storePageEdits() {
   if (shown.picture.isNull()) return;
   s_.pages.setPicture(s_.currentPage, std::move(shown.picture));
   if (shown.layer) s_.pages.setLayer(s_.currentPage, std::move(*shown.layer));
+  // The edit is the document's now, and its file does not hold it yet (an undo marks the page
+  // only).
+  s_.docModified = true;
   view()->showPages();
 }
 
