@@ -973,7 +973,7 @@ TEST_F(DocumentSessionTest, MorePagesThanADcxHoldsAreRefusedBeforeAnythingIsWrit
   view.answers = {rt::vbYes};
   EXPECT_FALSE(session.convert(dcx, img::kFormatDcx, state.saveOptions, false));
   ASSERT_EQ(view.errors.size(), 1);
-  EXPECT_TRUE(view.errors[0].contains(QStringLiteral("a DCX file holds at most 1,023"))) << view.errors[0].toStdString();
+  EXPECT_TRUE(view.errors[0].contains(QStringLiteral("This document has 1,024 pages, but a DCX file holds at most 1,023."))) << view.errors[0].toStdString();
   EXPECT_TRUE(view.errors[0].contains(QStringLiteral("save it as TIFF")));
   EXPECT_FALSE(QFile::exists(dcx));
   EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral(".*lvxsave")}, QDir::Files | QDir::Hidden).size(), 0);
