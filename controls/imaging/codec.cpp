@@ -33,12 +33,13 @@ QString formatName(int16_t code) {
   return QString::fromLatin1(e ? e->name : "unknown");
 }
 
-int jpegQualityFor(int strength) { return std::clamp(95 - std::clamp(strength, 0, 255) * 94 / 255, 1, 95); }
+int jpegQualityFor(int strength) { return std::clamp(95 - (std::clamp(strength, 0, 255) * 94 + 127) / 255, 1, 95); }
 
 int16_t jpegStrengthFor(int quality) {
-  // The strength whose quality comes nearest: one step of strength is less than one of quality.
+  // The strength nearest to the quality: one step of strength is less than one of quality, so each
+  // quality comes back from its strength as it was.
   const int q = std::clamp(quality, 1, 95);
-  return static_cast<int16_t>(std::clamp((95 - q) * 255 / 94, 0, 255));
+  return static_cast<int16_t>(std::clamp(((95 - q) * 255 + 47) / 94, 0, 255));
 }
 
 namespace {
@@ -211,7 +212,7 @@ OpenedFile openDocumentFile(const QString& path) {
   f.first = decodeMemory(bytesOf(all), 1, path);
   f.pages = std::max(1, pageCountMemory(bytesOf(all)));
   f.layers.resize(static_cast<std::size_t>(f.pages));
-  if (&e == formatEntry(kFormatJpeg)) f.jpegQuality = jpegFileQuality(bytesOf(all));
+  if (&e == formatEntry(kFormatJpeg)) f.jpeg = jpegFileWriting(bytesOf(all));
   return f;
 }
 

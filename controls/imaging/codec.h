@@ -9,6 +9,7 @@
 #include <functional>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 
 namespace img {
@@ -65,6 +66,14 @@ int16_t sniffFormat(std::span<const uint8_t> head, const QString& path = QString
 int16_t sniffFile(const QString& path);
 QString formatName(int16_t code);  // short name for error texts ("TIFF", "PCX", ...)
 
+// How a JPEG file was written, as its tables and its sampling tell: what writing it again as it was
+// takes. A quality (1 to 100) is 0 where no table tells it; subSampling -1 for a grey file.
+struct JpegWriting {
+  int luminanceQuality = 0;
+  int chrominanceQuality = 0;
+  int32_t subSampling = -1;  // as SaveOptions::jpegSubSampling
+};
+
 // What opening a file as the document needs of it, from one reading of the file: page 1, the page
 // count, the annotation layer of every page (only TIFF pages carry one) and what the user should
 // know of a file that opens only in part. Raises when page 1 cannot be read.
@@ -74,7 +83,7 @@ struct OpenedFile {
   std::vector<std::vector<uint8_t>> layers;
   bool cutShort = false;  // the chain of pages breaks off: only pages pages could be read
   QString damageNote;
-  int jpegQuality = 0;  // the quality a JPEG file was written with, as its tables tell; 0 for none
+  std::optional<JpegWriting> jpeg;  // how a JPEG file was written
 };
 OpenedFile openDocumentFile(const QString& path);
 // What an opening on this thread tells of work that takes seconds. While the pages of a long file
@@ -170,8 +179,7 @@ Bitmap decodePnm(std::span<const uint8_t> data, int16_t* formatOut = nullptr);
 std::vector<uint8_t> encodePnm(const Bitmap& b, int16_t kind, bool ascii);
 Bitmap decodeIco(std::span<const uint8_t> data);
 Bitmap decodeJpeg(std::span<const uint8_t> data, int16_t* formatOut = nullptr, QString* lost = nullptr);
-// The quality a JPEG file's luminance table was made with (1 to 100); 0 when it has none that tells.
-int jpegFileQuality(std::span<const uint8_t> data);
+JpegWriting jpegFileWriting(std::span<const uint8_t> data);
 // Reduced by 2, 4 or 8 while decoding, still at least maxSide on the longer side; the size of the
 // full picture comes back in fullW, fullH.
 Bitmap decodeJpegReduced(std::span<const uint8_t> data, int maxSide, int16_t* formatOut = nullptr, int32_t* fullW = nullptr,

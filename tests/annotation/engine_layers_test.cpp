@@ -262,36 +262,8 @@ TEST_F(EngineLayersTest, QuarterTurnsSwapTheDefaultViewSize) {
   }
 }
 
-namespace {
-
-// The host's imaging view as a host implements it.
-class HostView : public AnnHostImaging {
- public:
-  uint32_t AddRef() override { return ++refs; }
-  uint32_t Release() override { return --refs; }
-  plat::HRESULT GetViewGeometry(int32_t print, int32_t* mode, plat::RECT* view, plat::RECT* image, int32_t* w,
-                                int32_t* h) override {
-    requests.push_back(print);
-    *mode = 0;
-    *view = {0, 0, 400, 300};
-    *image = {0, 0, 400, 300};
-    *w = 400;
-    *h = 300;
-    return fail ? plat::E_FAIL : plat::S_OK;
-  }
-  plat::HRESULT GetResolution(double* dpi) override {
-    *dpi = 96;
-    return plat::S_OK;
-  }
-  uint32_t refs = 1;
-  bool fail = false;
-  std::vector<int32_t> requests;
-};
-
-}  // namespace
-
 TEST_F(EngineLayersTest, DrawingLeavesTheHostsDeviceContextAsItWas) {
-  HostView host;
+  TestHostView host;
   engine->AttachImaging(&host);
   engine->CreateLayer(1);
   plat::HDC dc = plat::CreateMemoryDC(40, 30);
@@ -312,7 +284,7 @@ TEST_F(EngineLayersTest, DrawingLeavesTheHostsDeviceContextAsItWas) {
   EXPECT_EQ(host.requests, (std::vector<int32_t>{0, 1}));
   EXPECT_EQ(plat::GetTextAlign(dc), plat::TA_LEFT | plat::TA_TOP);
 
-  host.fail = true;
+  host.geometryResult = plat::E_FAIL;
   EXPECT_EQ(engine->Draw(dc, &r, &r, 0, 0, 0, 0), ANN_NOT_HANDLED);
   EXPECT_EQ(engine->HandleMessage(window, plat::WM_MOUSEMOVE, 0, 0), ANN_NOT_HANDLED);
   plat::RECT rect;

@@ -11,6 +11,7 @@
 #include "annotation/layer.h"
 #include "platform/graphics/gdi.h"
 #include "platform/windows/window.h"
+#include "tests/annotation/host_view.h"
 
 namespace {
 
@@ -39,32 +40,15 @@ plat::HGLOBAL recordTransform(intptr_t aux, plat::HGLOBAL dib, int32_t op) {
 }
 int32_t throwingEvent(intptr_t, int32_t, int32_t) { throw std::runtime_error("host failure"); }
 
-class FakeImaging : public AnnHostImaging {
- public:
-  uint32_t AddRef() override { return ++refs; }
-  uint32_t Release() override { return --refs; }
-  plat::HRESULT GetViewGeometry(int32_t print, int32_t* mode, plat::RECT* view, plat::RECT* image, int32_t* w,
-                                int32_t* h) override {
-    lastPrintRequest = print;
-    *mode = this->mode;
-    *view = this->view;
-    *image = this->image;
-    *w = width;
-    *h = height;
-    return result;
-  }
-  plat::HRESULT GetResolution(double* dpi) override {
-    *dpi = 96;
-    return plat::S_OK;
-  }
-  uint32_t refs = 1;
-  int32_t mode = 0;
-  plat::RECT view{0, 0, 1600, 1200};
-  plat::RECT image{10, 20, 1600, 1200};
-  int32_t width = 800, height = 600;
-  plat::HRESULT result = plat::S_OK;
-  int32_t lastPrintRequest = -1;
-};
+// The host's view of an 800 x 600 page scrolled to (10, 20) at twice its size.
+TestHostView zoomedHost() {
+  TestHostView host;
+  host.view = {0, 0, 1600, 1200};
+  host.image = {10, 20, 1600, 1200};
+  host.width = 800;
+  host.height = 600;
+  return host;
+}
 
 class EngineRelaysTest : public ::testing::Test {
  protected:
@@ -228,11 +212,11 @@ TEST_F(EngineRelaysTest, MessagePreFilterSeesLogicalPointsFirst) {
 }
 
 TEST_F(EngineRelaysTest, ViewGeometryComesFromTheHost) {
-  FakeImaging host;
+  TestHostView host = zoomedHost();
   engine.AttachImaging(&host);
   EXPECT_EQ(host.refs, 3u);  // the engine and its font cache hold it
   ASSERT_TRUE(engine.SyncViewGeometry(false, nullptr));
-  EXPECT_EQ(host.lastPrintRequest, 0);
+  EXPECT_EQ(host.requests.back(), 0);
   EXPECT_FLOAT_EQ(engine.View().ZoomX(), 2.0f);
   EXPECT_EQ(engine.View().SourceRect().left, 10);
   EXPECT_EQ(engine.View().HandleMargin(), plat::MulDiv(engine.HandleSize(), ANN_LOGICAL_SPAN, 1200));
@@ -241,16 +225,16 @@ TEST_F(EngineRelaysTest, ViewGeometryComesFromTheHost) {
   plat::HDC dc = plat::CreateMemoryDC(10, 10);
   host.view = {0, 0, 2880, 1440};
   ASSERT_TRUE(engine.SyncViewGeometry(true, dc));
-  EXPECT_EQ(host.lastPrintRequest, 1);
+  EXPECT_EQ(host.requests.back(), 1);
   EXPECT_EQ(engine.View().DestinationRect(), (plat::RECT{0, 0, 192, 96}));
   EXPECT_EQ(engine.View().SourceRect(), (plat::RECT{0, 0, 800, 600}));
   EXPECT_FLOAT_EQ(engine.View().ZoomX(), 0.24f);
   plat::DeleteDC(dc);
 
   // A failing or empty host view is an ordinary failure: no exception, no division by zero.
-  host.result = plat::E_FAIL;
+  host.geometryResult = plat::E_FAIL;
   EXPECT_FALSE(engine.SyncViewGeometry(false, nullptr));
-  host.result = plat::S_OK;
+  host.geometryResult = plat::S_OK;
   host.width = 0;
   EXPECT_FALSE(engine.SyncViewGeometry(false, nullptr));
   host.width = 800;
@@ -259,7 +243,7 @@ TEST_F(EngineRelaysTest, ViewGeometryComesFromTheHost) {
   EXPECT_FALSE(engine.SyncViewGeometry(false, nullptr));
 
   AnnLayerHandle layer = engine.CreateLayer(1);
-  host.result = plat::E_FAIL;
+  host.geometryResult = plat::E_FAIL;
   EXPECT_EQ(engine.SetElementRect(layer, 1, 0, 0, 10, 10), ERR_HOST_VIEW);
   EXPECT_EQ(engine.HandleMessage(window, plat::WM_LBUTTONDOWN, 0, 0), -1);
   engine.AttachImaging(nullptr);

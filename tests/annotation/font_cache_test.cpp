@@ -7,6 +7,7 @@
 
 #include "annotation/engine_interface.h"
 #include "annotation/font_cache.h"
+#include "tests/annotation/host_view.h"
 #include "platform/graphics/gdi.h"
 
 namespace {
@@ -19,25 +20,12 @@ plat::LOGFONTA font(int32_t height, const char* face = "DejaVu Sans", int32_t wi
   return f;
 }
 
-// A host imaging view that reports a fixed resolution, or fails to.
-class FakeHost : public AnnHostImaging {
- public:
-  explicit FakeHost(double dpi, plat::HRESULT result = plat::S_OK) : dpi_(dpi), result_(result) {}
-  uint32_t AddRef() override { return ++refs; }
-  uint32_t Release() override { return --refs; }
-  plat::HRESULT GetViewGeometry(int32_t, int32_t*, plat::RECT*, plat::RECT*, int32_t*, int32_t*) override {
-    return plat::E_FAIL;
-  }
-  plat::HRESULT GetResolution(double* dpi) override {
-    *dpi = dpi_;
-    return result_;
-  }
-  uint32_t refs = 1;
-
- private:
-  double dpi_;
-  plat::HRESULT result_;
-};
+// A host that gives a resolution, or fails to.
+TestHostView hostOf(double dpi, plat::HRESULT result = plat::S_OK) {
+  TestHostView host(1, dpi);
+  host.resolutionResult = result;
+  return host;
+}
 
 }  // namespace
 
@@ -142,7 +130,7 @@ TEST(FontCacheTest, HostResolutionScalesHeightsFrom72Dpi) {
                // instead of failing the draw.
                {96, plat::E_FAIL, -15}, {std::nan(""), plat::S_OK, -15}, {1e12, plat::S_OK, -15}};
   for (const auto& c : cases) {
-    FakeHost host(c.dpi, c.result);
+    TestHostView host = hostOf(c.dpi, c.result);
     AnnFontCache cache;
     cache.SetHost(&host);
     cache.SetScaleFonts(true);
@@ -162,7 +150,7 @@ TEST(FontCacheTest, HostResolutionScalesHeightsFrom72Dpi) {
 }
 
 TEST(FontCacheTest, AWidthScaledPastTheIntRangeStopsAtItsEnd) {
-  FakeHost host(96);
+  TestHostView host;
   AnnFontCache cache;
   cache.SetHost(&host);
   cache.SetScaleFonts(true);
@@ -175,7 +163,7 @@ TEST(FontCacheTest, AWidthScaledPastTheIntRangeStopsAtItsEnd) {
 }
 
 TEST(FontCacheTest, SwitchingScaleModeRemakesFonts) {
-  FakeHost host(96);
+  TestHostView host;
   AnnFontCache cache;
   cache.SetHost(&host);
   plat::LOGFONTA key = font(-15);

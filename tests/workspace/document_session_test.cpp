@@ -738,30 +738,45 @@ TEST_F(DocumentSessionTest, OptionsChosenForOneDocumentStayWithIt) {
 }
 
 // JPEG: the sliders the convert dialog starts with write a fine picture, and a JPEG saved again
-// keeps the quality it was written with; an unchanged one is not written again at all.
-TEST_F(DocumentSessionTest, JpegKeepsItsQualityAndAnUnchangedOneIsNotRewritten) {
+// keeps the qualities and the colour sampling it was written with; an unchanged one is not written
+// again at all.
+TEST_F(DocumentSessionTest, JpegKeepsHowItWasWrittenAndAnUnchangedOneIsNotRewritten) {
   const QString png = file(QStringLiteral("p.png"), {{40, 30, 0x3366CC}}, img::kFormatPng);
   session.open(png);
   view.answers = {rt::vbYes};
   ASSERT_TRUE(session.convert(dir.file(QStringLiteral("p.jpg")), img::kFormatJpeg, img::SaveOptions(), false));
-  auto quality = [](const QString& path) {
+  auto writing = [](const QString& path) {
     const QByteArray b = testsupport::fileBytes(path);
-    return img::jpegFileQuality({reinterpret_cast<const uint8_t*>(b.constData()), static_cast<std::size_t>(b.size())});
+    return img::jpegFileWriting({reinterpret_cast<const uint8_t*>(b.constData()), static_cast<std::size_t>(b.size())});
   };
-  EXPECT_GE(quality(state.path), 93);
+  EXPECT_GE(writing(state.path).luminanceQuality, 93);
 
-  const QString q70 = dir.file(QStringLiteral("q70.jpg"));
-  img::SaveOptions o;
-  o.format = img::kFormatJpeg;
-  o.jpegLuminance = o.jpegChrominance = img::jpegStrengthFor(70);
-  img::writeFile(q70, img::Bitmap(40, 30, 24), o);
-  session.open(q70);
-  const QByteArray before = testsupport::fileBytes(q70);
-  ASSERT_TRUE(session.save());
-  EXPECT_EQ(testsupport::fileBytes(q70), before);
-  session.markModified();
-  ASSERT_TRUE(session.save());
-  EXPECT_NEAR(quality(q70), 70, 2);
+  // Colour at full resolution and finer than the grey: a save sampling it down by half each way
+  // loses more than the whole first writing did.
+  struct Case {
+    int luminance, chrominance;
+    int32_t subSampling;
+  };
+  for (const Case c : {Case{70, 70, 2}, Case{92, 80, 0}, Case{85, 95, 1}}) {
+    SCOPED_TRACE(c.luminance);
+    const QString path = dir.file(QStringLiteral("q%1.jpg").arg(c.luminance));
+    img::SaveOptions o;
+    o.format = img::kFormatJpeg;
+    o.jpegLuminance = img::jpegStrengthFor(c.luminance);
+    o.jpegChrominance = img::jpegStrengthFor(c.chrominance);
+    o.jpegSubSampling = c.subSampling;
+    img::writeFile(path, img::Bitmap(40, 30, 24), o);
+    session.open(path);
+    const QByteArray before = testsupport::fileBytes(path);
+    ASSERT_TRUE(session.save());
+    EXPECT_EQ(testsupport::fileBytes(path), before);
+    session.markModified();
+    ASSERT_TRUE(session.save());
+    const img::JpegWriting after = writing(path);
+    EXPECT_EQ(after.luminanceQuality, c.luminance);
+    EXPECT_EQ(after.chrominanceQuality, c.chrominance);
+    EXPECT_EQ(after.subSampling, c.subSampling);
+  }
 }
 
 // What the file held beyond what the program keeps (here transparency) is lost only by writing
@@ -825,6 +840,22 @@ TEST_F(DocumentSessionTest, EveryChangeSinceTheLastSaveIsAskedAboutOnClose) {
   view.questions.clear();
   EXPECT_TRUE(session.close(false));
   EXPECT_TRUE(view.calls.contains("commitPendingEdit"));
+
+  // Yes writes the page as it is shown, whether the edit is still on the page view or was stored
+  // by a click on another page.
+  for (const bool clickedAway : {false, true}) {
+    SCOPED_TRACE(clickedAway);
+    const QString path = openDocument(2);
+    ASSERT_TRUE(session.pages().picture(0).pixel(0, 0) == qRgb(255, 255, 255));
+    view.picture.setIndex(0, 0, qRgb(0, 0, 0));
+    state.pageModified = true;  // as an undo leaves it
+    if (clickedAway) session.clickPage(1, false);
+    view.questions.clear();
+    view.answers = {rt::vbYes};
+    EXPECT_TRUE(session.close(false));
+    EXPECT_EQ(view.questions, QStringList{"Image has been modified! Save changes?"});
+    EXPECT_EQ(img::readFilePage(path, 1).bitmap.pixel(0, 0), qRgb(0, 0, 0));
+  }
 }
 
 // ---- Long documents ---------------------------------------------------------------------------------
@@ -942,7 +973,7 @@ TEST_F(DocumentSessionTest, MorePagesThanADcxHoldsAreRefusedBeforeAnythingIsWrit
   view.answers = {rt::vbYes};
   EXPECT_FALSE(session.convert(dcx, img::kFormatDcx, state.saveOptions, false));
   ASSERT_EQ(view.errors.size(), 1);
-  EXPECT_TRUE(view.errors[0].contains(QStringLiteral("a DCX file holds at most 1,023"))) << view.errors[0].toStdString();
+  EXPECT_TRUE(view.errors[0].contains(QStringLiteral("This document has 1,024 pages, but a DCX file holds at most 1,023."))) << view.errors[0].toStdString();
   EXPECT_TRUE(view.errors[0].contains(QStringLiteral("save it as TIFF")));
   EXPECT_FALSE(QFile::exists(dcx));
   EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral(".*lvxsave")}, QDir::Files | QDir::Hidden).size(), 0);

@@ -158,8 +158,13 @@ void DocumentSession::open(const QString& path) {
   s_.path = path;
   s_.format = file.first.format;
   s_.lost = file.first.lost;
-  // A JPEG is written again as finely as it was written before.
-  if (file.jpegQuality > 0) s_.saveOptions.jpegLuminance = s_.saveOptions.jpegChrominance = img::jpegStrengthFor(file.jpegQuality);
+  // A JPEG is written again as finely as it was written before, its colour sampled as before.
+  if (file.jpeg) {
+    const img::JpegWriting& j = *file.jpeg;
+    if (j.luminanceQuality > 0) s_.saveOptions.jpegLuminance = img::jpegStrengthFor(j.luminanceQuality);
+    if (j.chrominanceQuality > 0) s_.saveOptions.jpegChrominance = img::jpegStrengthFor(j.chrominanceQuality);
+    if (j.subSampling >= 0) s_.saveOptions.jpegSubSampling = j.subSampling;
+  }
   // Every page the file holds (a PDF of several scanned pages as well).
   const int32_t pages = std::max(1, file.pages);
   // A layer the engine takes in is kept as the engine writes it; one it cannot take in is kept as
@@ -505,6 +510,9 @@ void DocumentSession::storePageEdits() {
   if (shown.picture.isNull()) return;
   s_.pages.setPicture(s_.currentPage, std::move(shown.picture));
   if (shown.layer) s_.pages.setLayer(s_.currentPage, std::move(*shown.layer));
+  // The edit is the document's now, and its file does not hold it yet (an undo marks the page
+  // only).
+  s_.docModified = true;
   view()->showPages();
 }
 

@@ -166,9 +166,8 @@ SaveDecision decideSave(const SaveFacts& doc, const SaveRequest& request) {
   } else if (doc.pages > entry->maxPages) {
     return refuse(QStringLiteral("This document has %1 pages, but a %2 file holds at most %3. Nothing was saved: save it as "
                                  "TIFF, which holds them all.")
-                      .arg(doc.pages)
-                      .arg(QString::fromLatin1(entry->name))
-                      .arg(QLocale(QLocale::English).toString(entry->maxPages)));
+                      .arg(QLocale(QLocale::English).toString(doc.pages), QString::fromLatin1(entry->name),
+                           QLocale(QLocale::English).toString(entry->maxPages)));
   }
 
   if (entry->keeps != img::kEveryKind && !entry->lossy && doc.pageKind) {

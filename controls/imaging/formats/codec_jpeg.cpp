@@ -222,13 +222,36 @@ void runEncode(EncodeJob& job) {
   jpeg_destroy_compress(&c);
 }
 
-// The scaling of the standard luminance table that the file's first table shows, as a quality.
-struct QualityJob {
+// How the file was written: the scaling of the standard tables that its tables show, as
+// qualities, and how its colour components are sampled.
+struct WritingJob {
   std::span<const uint8_t> data;
-  int quality = 0;
+  JpegWriting out;
 };
 
-void runQuality(QualityJob& job) {
+// The quality whose scaling of a standard table gives the file's table; for a table made some other
+// way, the quality of its average scaling.
+int qualityOf(const JQUANT_TBL* t, const unsigned int (&standard)[64]) {
+  if (!t) return 0;
+  for (int q = 1; q <= 100; ++q) {
+    const long scale = jpeg_quality_scaling(q);
+    bool same = true;
+    for (int i = 0; i < 64 && same; ++i)
+      same = t->quantval[i] == std::clamp<long>((static_cast<long>(standard[i]) * scale + 50) / 100, 1, 255);
+    if (same) return q;
+  }
+  uint64_t sum = 0, base = 0;
+  for (int i = 0; i < 64; ++i) {
+    sum += t->quantval[i];
+    base += standard[i];
+  }
+  // The inverse of the library's scaling: 100 per cent at quality 50.
+  const double percent = static_cast<double>(sum) * 100.0 / static_cast<double>(base);
+  const double q = percent <= 100 ? (200 - percent) / 2 : 5000 / percent;
+  return std::clamp(static_cast<int>(q + 0.5), 1, 100);
+}
+
+void runWriting(WritingJob& job) {
   jpeg_decompress_struct c;
   ErrorMgr err;
   c.err = installErrors(err);
@@ -239,16 +262,18 @@ void runQuality(QualityJob& job) {
   jpeg_create_decompress(&c);
   jpeg_mem_src(&c, job.data.data(), static_cast<unsigned long>(job.data.size()));
   jpeg_read_header(&c, TRUE);
-  if (const JQUANT_TBL* t = c.quant_tbl_ptrs[0]) {
-    uint64_t sum = 0, standard = 0;
-    for (int i = 0; i < 64; ++i) {
-      sum += t->quantval[i];
-      standard += kLuminance[i];
-    }
-    // The inverse of the library's quality scaling: 100 per cent at quality 50.
-    const double percent = static_cast<double>(sum) * 100.0 / static_cast<double>(standard);
-    const double q = percent <= 100 ? (200 - percent) / 2 : 5000 / percent;
-    job.quality = std::clamp(static_cast<int>(q + 0.5), 1, 100);
+  auto table = [&c](int component) {
+    const int n = c.comp_info[component].quant_tbl_no;
+    return n >= 0 && n < NUM_QUANT_TBLS ? c.quant_tbl_ptrs[n] : nullptr;
+  };
+  job.out.luminanceQuality = qualityOf(table(0), kLuminance);
+  job.out.chrominanceQuality = job.out.luminanceQuality;
+  if (c.num_components == 3) {
+    job.out.chrominanceQuality = qualityOf(table(1), kChrominance);
+    // Luminance sampled more finely than the colour, across, down or both.
+    const bool across = c.comp_info[0].h_samp_factor > c.comp_info[1].h_samp_factor;
+    const bool down = c.comp_info[0].v_samp_factor > c.comp_info[1].v_samp_factor;
+    job.out.subSampling = across && down ? 2 : across ? 1 : down ? 3 : 0;
   }
   jpeg_destroy_decompress(&c);
 }
@@ -263,11 +288,11 @@ Bitmap decodeJpeg(std::span<const uint8_t> data, int16_t* formatOut, QString* lo
   return b;
 }
 
-int jpegFileQuality(std::span<const uint8_t> data) {
-  QualityJob job;
+JpegWriting jpegFileWriting(std::span<const uint8_t> data) {
+  WritingJob job;
   job.data = data;
-  runQuality(job);
-  return job.quality;
+  runWriting(job);
+  return job.out;
 }
 
 Bitmap decodeJpegReduced(std::span<const uint8_t> data, int maxSide, int16_t* formatOut, int32_t* fullW, int32_t* fullH) {

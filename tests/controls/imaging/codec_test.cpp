@@ -404,6 +404,28 @@ TEST(Jpeg, OptionsShowInTheFile) {
   EXPECT_FALSE(samePixels(stripes, decodeJpeg(encodeJpeg(stripes, o)), 40));
 }
 
+// What a file tells of its writing is what writing it again takes: every quality the sliders reach
+// and every sampling come back as they were written (below quality 4 every entry of the chrominance
+// table is at its ceiling, and one such table is another).
+TEST(Jpeg, AFileTellsTheQualitiesAndSamplingItWasWrittenWith) {
+  const Bitmap b = imgtest::smoothPattern(32, 32);
+  for (int q = 1; q <= 95; ++q) {
+    SCOPED_TRACE(q);
+    const int chrominance = std::max(96 - q, 4);
+    SaveOptions o = as(kFormatJpeg);
+    o.jpegLuminance = jpegStrengthFor(q);
+    o.jpegChrominance = jpegStrengthFor(chrominance);
+    o.jpegSubSampling = q % 4;
+    const JpegWriting w = jpegFileWriting(encodeJpeg(b, o));
+    EXPECT_EQ(w.luminanceQuality, q);
+    EXPECT_EQ(w.chrominanceQuality, chrominance);
+    EXPECT_EQ(w.subSampling, q % 4);
+  }
+  SaveOptions grey = as(kFormatJpeg);
+  grey.jpegGrayscale = true;
+  EXPECT_EQ(jpegFileWriting(encodeJpeg(b, grey)).subSampling, -1);
+}
+
 using testsupport::iconEntry;
 using testsupport::iconFile;
 
