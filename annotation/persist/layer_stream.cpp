@@ -288,16 +288,19 @@ int32_t AnnLayer::ReadBody(AnnStreamReader& in, bool merge) {
   // Groups as stored; a paste gives them fresh ids and maps their members after the elements.
   std::vector<AnnGroup*> readGroups;
   std::map<int32_t, int32_t> groupIdMap;
-  if (groupCount != 0) {
+  auto readGroupList = [&]() -> int32_t {
     if (!in.I32(&tag) || tag != kGroupListBegin) return ERR_STREAM;
     for (;;) {
       if (!in.I32(&tag)) return ERR_STREAM;
-      if (tag == kGroupListEnd) break;
+      if (tag == kGroupListEnd) return ANN_OK;
       if (tag != kGroupBegin) return ERR_STREAM;
       auto owned = std::make_unique<AnnGroup>();
       AnnGroup* g = owned.get();
       groups_.push_back(std::move(owned));
       readGroups.push_back(g);
+      // A pasted group has its fresh id from the start, so that one cut short by damage has it too.
+      int32_t storedId = 0;
+      if (merge) g->id = FreshGroupId();
       // The members read so far, to pass over a repeated tag in constant time: a group may hold
       // hundreds of thousands of members.
       std::unordered_set<int32_t> memberSet;
@@ -325,7 +328,10 @@ int32_t AnnLayer::ReadBody(AnnStreamReader& in, bool merge) {
           case kGroupMember:
             if (!in.I32(&v)) return ERR_STREAM;
             if (tag == kGroupUserValue) g->userValue = v;
-            if (tag == kGroupId) g->id = v;
+            if (tag == kGroupId) {
+              storedId = v;
+              if (!merge) g->id = v;
+            }
             // The counter passes every group kept, also when a later part of the body is damaged.
             if (tag == kGroupId && !merge) groupCounter_ = std::max(groupCounter_, v);
             if (tag == kGroupFlag) g->active = v != 0;
@@ -336,18 +342,16 @@ int32_t AnnLayer::ReadBody(AnnStreamReader& in, bool merge) {
             break;  // an unknown tag inside a group is passed over
         }
       }
-      if (merge) {
-        int32_t fresh = FreshGroupId();
-        groupIdMap[g->id] = fresh;
-        g->id = fresh;
-      }
+      if (merge) groupIdMap[storedId] = g->id;
     }
-  }
+  };
+  const int32_t groupsRead = groupCount != 0 ? readGroupList() : ANN_OK;
 
   if (!merge) {
     // A stored group id that is not positive, or that a group before it has, gives way to a fresh
-    // one past every stored id: ids stay positive and unique whatever the file holds. The group
-    // stored first with an id keeps it, and with it the elements that name it.
+    // one past every stored id: ids stay positive and unique whatever the file holds, also in the
+    // groups a read keeps when damage further on ends it. The group stored first with an id keeps
+    // it, and with it the elements that name it.
     std::unordered_set<int32_t> taken;
     for (size_t i = 0; i + readGroups.size() < groups_.size(); ++i) taken.insert(groups_[i]->id);  // read before
     for (AnnGroup* g : readGroups)
@@ -356,6 +360,7 @@ int32_t AnnLayer::ReadBody(AnnStreamReader& in, bool merge) {
         taken.insert(g->id);
       }
   }
+  if (groupsRead != ANN_OK) return groupsRead;
 
   std::map<int32_t, int32_t> elementIdMap;
   for (int32_t i = 0; i < elementCount; ++i) {

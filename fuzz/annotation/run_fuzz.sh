@@ -14,6 +14,7 @@ unwind=""
 case "$target" in
   # Seeds: an empty layer, one holding a rectangle, an ellipse and a group, one layer of each
   # other kind and one of every kind together; the same layers saved whole and as compound files.
+  # Besides them, a layer damaged inside its group and a compound file storing a page of no height.
   layer_stream) seeds="$root/fuzz/annotation/seeds"; max_len=4096; suffix="" ;;
   engine_block) seeds="$root/fuzz/annotation/seeds_engine"; max_len=8192 ;;
   # Whole stacks (slower) let the suppressions see frames of the compound-file library, which is

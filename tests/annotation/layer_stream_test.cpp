@@ -373,23 +373,43 @@ TEST_F(LayerStreamTest, GroupIdsStayPositiveAndUniqueWhateverTheFileHolds) {
   EXPECT_EQ(ofElement, 4);
 }
 
-// A body damaged after its groups leaves the groups read so far in the layer: the layer's group
-// counter has passed their ids, so what it saves then reads back and saves the same again.
+// A body damaged after its groups, or inside one, leaves the groups read so far in the layer: read
+// or pasted, each keeps an id that is positive, unique and behind the layer's group counter,
+// whatever id was stored, so what the layer saves then reads back and saves the same again.
 TEST_F(LayerStreamTest, GroupsKeptFromADamagedBodyStayBelowTheGroupCounter) {
   int32_t g = 0;
   layer->CreateGroup(nullptr, 0, &g);
   layer->AddElementToGroup(g, Place(TOOL_RECTANGLE, 10, 20, 110, 80));
-  std::vector<uint8_t> bytes = Saved(layer);
+  const std::vector<uint8_t> bytes = Saved(layer);
   const size_t groupBegin = findWord(bytes, 1794);
-  bytes = patched(bytes, findWord(bytes, 1800, groupBegin) + 4, 50);        // the group's id
-  bytes = patched(bytes, findWord(bytes, 4098, findWord(bytes, 1795)), 4096);  // no such kind
-  AnnLayer* target = NewLayer();
-  ASSERT_EQ(LoadBytes(target, bytes), ERR_STREAM);
-  ASSERT_EQ(target->GetGroupCount(), 1);
-  const std::vector<uint8_t> saved = Saved(target);
-  AnnLayer* again = NewLayer();
-  ASSERT_EQ(LoadBytes(again, saved), ANN_OK);
-  EXPECT_EQ(Saved(again), saved);
+  const size_t groupId = findWord(bytes, 1800, groupBegin) + 4;
+  const size_t groupEnd = findWord(bytes, 1795, groupBegin);
+  const size_t kind = findWord(bytes, 4098, groupEnd);
+  // Inside its group the group's end becomes the start of a name that runs past the bytes.
+  struct Case {
+    const char* what;
+    uint32_t storedId;
+    size_t damagedAt;
+    uint32_t damage;
+    bool merge;
+  } cases[] = {
+      {"an id past the counter, no such kind after the groups", 50, kind, 4096, false},
+      {"no id, no such kind after the groups", 0, kind, 4096, false},
+      {"a negative id, cut short inside its group", uint32_t(-3), groupEnd, 1796, false},
+      {"no id, cut short inside its group", 0, groupEnd, 1796, false},
+      {"pasted, cut short inside its group", 0, groupEnd, 1796, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AnnLayer* target = NewLayer();
+    ASSERT_EQ(LoadBytes(target, patched(patched(bytes, groupId, c.storedId), c.damagedAt, c.damage), c.merge),
+              ERR_STREAM);
+    ASSERT_EQ(target->GetGroupCount(), 1);
+    const std::vector<uint8_t> saved = Saved(target);
+    AnnLayer* again = NewLayer();
+    ASSERT_EQ(LoadBytes(again, saved), ANN_OK);
+    EXPECT_EQ(Saved(again), saved);
+  }
 }
 
 // A stored coordinate beyond the page's sound range (eight pages either side) costs nothing but
