@@ -360,33 +360,37 @@ int32_t AnnLayer::ReadBody(AnnStreamReader& in, bool merge) {
         taken.insert(g->id);
       }
   }
-  if (groupsRead != ANN_OK) return groupsRead;
-
   std::map<int32_t, int32_t> elementIdMap;
-  for (int32_t i = 0; i < elementCount; ++i) {
-    int32_t type = 0;
-    if (!in.I32(&type)) return ERR_STREAM;
-    if (type < TOOL_TEXT || type > TOOL_BUTTON) return ERR_STREAM;
-    int32_t r = SetCurrentTool(type);
-    if (r != ANN_OK) return r;
-    AnnElement* e = unplaced_.get();
-    if (!e) return ERR_NOT_IMPLEMENTED;  // a kind this build cannot make
-    r = e->Load(in);
-    if (r != ANN_OK) {
-      DropCurrentElement();
-      return r;
+  auto readElements = [&]() -> int32_t {
+    for (int32_t i = 0; i < elementCount; ++i) {
+      int32_t type = 0;
+      if (!in.I32(&type)) return ERR_STREAM;
+      if (type < TOOL_TEXT || type > TOOL_BUTTON) return ERR_STREAM;
+      int32_t r = SetCurrentTool(type);
+      if (r != ANN_OK) return r;
+      AnnElement* e = unplaced_.get();
+      if (!e) return ERR_NOT_IMPLEMENTED;  // a kind this build cannot make
+      r = e->Load(in);
+      if (r != ANN_OK) {
+        DropCurrentElement();
+        return r;
+      }
+      int32_t storedId = e->Id();
+      if (merge) {
+        auto mapped = groupIdMap.find(e->GroupId());
+        int32_t gid = mapped != groupIdMap.end() ? mapped->second : 0;
+        e->SetGroupId(gid);
+      }
+      int32_t placedId = PlaceElement(nullptr, false, true);
+      if (merge && placedId != 0) elementIdMap[storedId] = placedId;
     }
-    int32_t storedId = e->Id();
-    if (merge) {
-      auto mapped = groupIdMap.find(e->GroupId());
-      int32_t gid = mapped != groupIdMap.end() ? mapped->second : 0;
-      e->SetGroupId(gid);
-    }
-    int32_t placedId = PlaceElement(nullptr, false, true);
-    if (merge && placedId != 0) elementIdMap[storedId] = placedId;
-  }
+    return ANN_OK;
+  };
+  const int32_t result = groupsRead != ANN_OK ? groupsRead : readElements();
   if (merge) {
-    // The pasted groups follow their members' new ids.
+    // The pasted groups follow their members' new ids, also when damage ends the paste: a member
+    // that was not pasted leaves its group instead of naming whichever element of the layer has
+    // its stored id.
     for (AnnGroup* g : readGroups) {
       std::vector<int32_t> members;
       std::unordered_set<int32_t> memberSet;
@@ -397,8 +401,8 @@ int32_t AnnLayer::ReadBody(AnnStreamReader& in, bool merge) {
       g->members = std::move(members);
       g->rectStale = true;
     }
-  } else {
+  } else if (result == ANN_OK) {
     elementCounter_ = std::max(elementCounter_, storedElementCounter);
   }
-  return ANN_OK;
+  return result;
 }

@@ -398,13 +398,24 @@ TEST_F(LayerStreamTest, GroupsKeptFromADamagedBodyStayBelowTheGroupCounter) {
       {"a negative id, cut short inside its group", uint32_t(-3), groupEnd, 1796, false},
       {"no id, cut short inside its group", 0, groupEnd, 1796, false},
       {"pasted, cut short inside its group", 0, groupEnd, 1796, true},
+      {"pasted, no such kind after the groups", 0, kind, 4096, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     AnnLayer* target = NewLayer();
+    // A paste goes into a layer whose own element has the id the pasted group names.
+    if (c.merge) Place(TOOL_ELLIPSE, 200, 100, 300, 250, target);
     ASSERT_EQ(LoadBytes(target, patched(patched(bytes, groupId, c.storedId), c.damagedAt, c.damage), c.merge),
               ERR_STREAM);
     ASSERT_EQ(target->GetGroupCount(), 1);
+    if (c.merge) {
+      // Damage ended the paste before its element: the pasted group holds nothing, not the
+      // layer's own element either.
+      int32_t pasted = 0, members = -1;
+      target->GetFirstGroup(&pasted);
+      target->GetGroupMemberCount(pasted, &members);
+      EXPECT_EQ(members, 0);
+    }
     const std::vector<uint8_t> saved = Saved(target);
     AnnLayer* again = NewLayer();
     ASSERT_EQ(LoadBytes(again, saved), ANN_OK);
