@@ -342,7 +342,9 @@ int32_t AnnLayer::ReadBody(AnnStreamReader& in, bool merge) {
             break;  // an unknown tag inside a group is passed over
         }
       }
-      if (merge) groupIdMap[storedId] = g->id;
+      // Elements name only a group stored with an id: one of no group (0) stays in none, and of
+      // two groups stored with one id the first keeps the elements, as a read keeps them.
+      if (merge && storedId > 0) groupIdMap.emplace(storedId, g->id);
     }
   };
   const int32_t groupsRead = groupCount != 0 ? readGroupList() : ANN_OK;

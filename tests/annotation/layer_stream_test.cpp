@@ -423,6 +423,33 @@ TEST_F(LayerStreamTest, GroupsKeptFromADamagedBodyStayBelowTheGroupCounter) {
   }
 }
 
+// Pasted, a group stored without an id takes in no element: an element of no group stays in none,
+// and every element that names a group is one of its members.
+TEST_F(LayerStreamTest, APastedGroupStoredWithoutAnIdTakesInNoElementOfNoGroup) {
+  int32_t g = 0;
+  layer->CreateGroup(nullptr, 0, &g);
+  layer->AddElementToGroup(g, Place(TOOL_RECTANGLE, 10, 20, 110, 80));
+  Place(TOOL_ELLIPSE, 200, 100, 300, 250);  // in no group
+  const std::vector<uint8_t> bytes = Saved(layer);
+  const size_t groupId = findWord(bytes, 1800, findWord(bytes, 1794)) + 4;
+  for (const uint32_t storedId : {0u, uint32_t(-7)}) {
+    SCOPED_TRACE(int32_t(storedId));
+    AnnLayer* target = NewLayer();
+    ASSERT_EQ(LoadBytes(target, patched(bytes, groupId, storedId), true), ANN_OK);
+    ASSERT_EQ(target->GetElementCount(), 2);
+    for (int32_t index = 1; index <= target->GetElementCount(); ++index) {
+      int32_t id = 0, of = 0;
+      ASSERT_EQ(target->GetElementIdByIndex(index, &id), ANN_OK);
+      ASSERT_EQ(target->GetElementGroup(id, &of), ANN_OK);
+      if (of == 0) continue;
+      std::set<int32_t> members;
+      for (int32_t m = 0, r = target->GetFirstGroupMember(of, &m); r == ANN_OK && m != 0; r = target->GetNextGroupMember(of, &m))
+        members.insert(m);
+      EXPECT_TRUE(members.count(id)) << "element " << id << " names group " << of << ", which does not list it";
+    }
+  }
+}
+
 // A stored coordinate beyond the page's sound range (eight pages either side) costs nothing but
 // itself: it is held at the edge of the range and the layer, every element and group included,
 // reads back. Saved again, the held value is what is written.
