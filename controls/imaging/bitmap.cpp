@@ -122,6 +122,7 @@ std::size_t pooledPixelBytes() {
 std::size_t setPixelPoolLimit(std::size_t bytes) { return pixelPool().trim(bytes); }
 
 void giveBackFreeMemory() {
+  // A limit of 0 lets every kept buffer go; the limit it had is then set again for the next picture.
   pixelPool().trim(pixelPool().trim(0));
 #ifdef __GLIBC__
   // Freed blocks inside the heap (rows, palettes, thumbnails, display images) stay with the
