@@ -19,7 +19,11 @@ void fnResetAtLoad() {
 // Each format's entry answers every question about a code.
 QString fnGetFormatDesc(ImageFormatCode code) { return img::formatDescription(code); }
 
-int16_t fnGetTiffCompression(ImageFormatCode code) { return static_cast<int16_t>(img::codeCompression(code)); }
+// The table's index: the TIFF kinds their own, every other code group 3 2D (the last index).
+int16_t fnGetTiffCompression(ImageFormatCode code) {
+  const int32_t c = img::codeCompression(code);
+  return static_cast<int16_t>(c >= 0 ? c : img::kTiffG3_2D);
+}
 
 ImageFormatCode fnGetSaveFormat(ImageFormatCode code, int pageCount) { return img::saveFormatFor(code, pageCount); }
 

@@ -288,15 +288,15 @@ void ThumbStrip::empty() {
 
 bool ThumbStrip::loadingPictures() const { return (loader_ && !loader_->finished()) || !making_.empty(); }
 
-void ThumbStrip::startLoader(const QString& path) {
+void ThumbStrip::startLoader(const img::HeldFilePtr& file) {
   loader_.reset();
   waiting_.clear();
   const PageStore& store = doc_.pages();
   int32_t filePages = 0;
   for (int i = 0; i < store.count(); ++i)
-    if (store.page(i).file == path) filePages = std::max(filePages, store.page(i).filePage);
+    if (store.page(i).file == file) filePages = std::max(filePages, store.page(i).filePage);
   loader_ = std::make_unique<img::PageThumbLoader>(
-      path, filePages, displaySide(), [this](img::PageThumb& t) { pictureReady(t); });
+      file, filePages, displaySide(), [this](img::PageThumb& t) { pictureReady(t); });
 }
 
 void ThumbStrip::askForPictures() {
@@ -325,13 +325,13 @@ void ThumbStrip::askForPictures() {
       if (i < nearFirst || i >= nearLast) order.push_back(i);
 
   // The file the pages are read from: where the first of them that needs a picture comes from.
-  QString file;
+  img::HeldFilePtr file;
   for (int i : order)
-    if (const DocumentPage& p = store.page(i); !p.picture && !p.file.isEmpty() && !thumbs_.count(p.id)) {
+    if (const DocumentPage& p = store.page(i); !p.picture && p.file && !thumbs_.count(p.id)) {
       file = p.file;
       break;
     }
-  if (!file.isEmpty() && (!loader_ || loader_->path() != file)) startLoader(file);
+  if (file && (!loader_ || loader_->file() != file)) startLoader(file);
 
   std::vector<int32_t> asked;
   std::unordered_set<uint64_t> near;
@@ -365,7 +365,7 @@ void ThumbStrip::askForPictures() {
             },
             Qt::QueuedConnection);
       });
-    } else if (loader_ && p.file == loader_->path()) {
+    } else if (loader_ && p.file == loader_->file()) {
       waiting_[p.filePage] = p.id;
       asked.push_back(p.filePage);
     }

@@ -104,7 +104,7 @@ class ThumbStrip {
   void askForPictures();
   void pictureReady(img::PageThumb& t);
   void madeInBackground(uint64_t id, QImage picture);
-  void startLoader(const QString& path);
+  void startLoader(const img::HeldFilePtr& file);
   void showProgress();
 
   Widgets w_;

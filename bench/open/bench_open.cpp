@@ -154,7 +154,7 @@ int longDocument(const QString& path) {
   for (int r = 0; r < 3; ++r) {
     dump = std::min(dump, tiffdumpSeconds(path));
     // Every run reads the file's directories anew, as the first open in a program does.
-    img::forgetTiffFile(path);
+    img::forgetTiffChains();
     QElapsedTimer t;
     t.start();
     w->fnOpenImgFile(path);

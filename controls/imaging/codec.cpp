@@ -66,38 +66,12 @@ namespace {
 
 thread_local uint64_t tFileOpens = 0;
 
-// Opens a file to read it, or says why it cannot be read: missing, a folder, not allowed, empty.
-void openForReading(QFile& f, const QString& path) {
-  const int fd = openFileToRead(path);
-  f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
-  if (f.size() == 0) fail(kErrDamaged, QStringLiteral("The file %1 is empty").arg(path));
+// A file held to read it, or the reason it cannot be read: missing, a folder, not allowed, empty.
+HeldFilePtr holdForReading(const QString& path) {
+  HeldFilePtr f = HeldFile::open(path);
+  if (f->size() == 0) fail(kErrDamaged, QStringLiteral("The file %1 is empty").arg(path));
+  return f;
 }
-
-QByteArray readAllOf(QFile& f, const QString& path) {
-  if (static_cast<uint64_t>(f.size()) > (uint64_t(1) << 31)) fail(kErrDamaged, QStringLiteral("File too large: %1").arg(path));
-  return f.readAll();
-}
-
-QByteArray readWhole(const QString& path) {
-  QFile f;
-  openForReading(f, path);
-  return readAllOf(f, path);
-}
-
-}  // namespace
-
-QByteArray readFilePart(const QString& path, int64_t offset, int64_t length, int64_t& size) {
-  QFile f;
-  openForReading(f, path);
-  size = f.size();
-  if (offset > size || !f.seek(offset)) return {};
-  const QByteArray part = f.read(std::min(length, size - offset));
-  if (part.size() != std::min(length, size - offset))
-    fail(kErrDamaged, QStringLiteral("The file %1 cannot be read: %2").arg(plat::displayPath(path), f.errorString()));
-  return part;
-}
-
-namespace {
 
 std::span<const uint8_t> bytesOf(const QByteArray& a) {
   return {reinterpret_cast<const uint8_t*>(a.constData()), static_cast<std::size_t>(a.size())};
@@ -112,10 +86,9 @@ const FormatEntry& readerOf(int16_t code) {
   return *e;
 }
 
-const FormatEntry& readerOfFile(const QString& path) {
-  QFile f;
-  openForReading(f, path);
-  return readerOf(sniffFormat(bytesOf(f.read(32)), path));
+const FormatEntry& readerOfFile(const HeldFile& file) {
+  if (file.size() == 0) fail(kErrDamaged, QStringLiteral("The file %1 is empty").arg(file.path()));
+  return readerOf(sniffFormat(bytesOf(file.read(0, 32)), file.path()));
 }
 
 QString damageNoteFor(const QString& path, int32_t pages) {
@@ -126,6 +99,10 @@ QString damageNoteFor(const QString& path, int32_t pages) {
 }
 
 }  // namespace
+
+const FormatEntry* entryOfFile(const HeldFile& file) {
+  return formatEntry(sniffFormat(bytesOf(file.read(0, 32)), file.path()));
+}
 
 Decoded decodeMemory(std::span<const uint8_t> data, int32_t page, const QString& path) {
   const FormatEntry& e = readerOf(sniffFormat(headOf(data), path));
@@ -140,12 +117,14 @@ int32_t pageCountMemory(std::span<const uint8_t> data) {
   return e && e->pageCount ? e->pageCount(data) : 1;
 }
 
-int32_t filePageCount(const QString& path) {
-  const DocumentScope document(path);
-  const FormatEntry& e = readerOfFile(path);
-  if (e.fileReading) return e.fileReading->pageCount(path);
+int32_t filePageCount(const QString& path) { return filePageCount(*holdForReading(path)); }
+
+int32_t filePageCount(const HeldFile& file) {
+  const DocumentScope document(file.path());
+  const FormatEntry& e = readerOfFile(file);
+  if (e.fileReading) return e.fileReading->pageCount(file);
   if (!e.pageCount) return 1;
-  return e.pageCount(bytesOf(readWhole(path)));
+  return e.pageCount(bytesOf(file.readAll()));
 }
 
 int openFileToRead(const QString& path) {
@@ -189,67 +168,84 @@ OpeningProgress* OpeningWatch::current() { return tCounting; }
 void countFileOpen() { ++tFileOpens; }
 
 int16_t sniffFile(const QString& path) {
-  QFile f;
-  openForReading(f, path);
-  return sniffFormat(bytesOf(f.peek(32)), path);
+  const HeldFilePtr f = holdForReading(path);
+  return sniffFormat(bytesOf(f->read(0, 32)), path);
 }
 
 OpenedFile openDocumentFile(const QString& path) {
   const DocumentScope document(path);
   // Opening a document clears what killed saves left beside it.
   rt::removeStaleSaveTemps(QFileInfo(path).absolutePath());
-  QFile file;
-  openForReading(file, path);
-  const FormatEntry& e = readerOf(sniffFormat(bytesOf(file.peek(32)), path));
+  const HeldFilePtr held = holdForReading(path);
+  const FormatEntry& e = readerOfFile(*held);
   OpenedFile f;
   if (e.fileReading) {
-    // The reader works through the descriptor opened here: the file is opened once.
-    f = e.fileReading->openDocument(path, file.handle());
+    // The reader works through the file held here: the file is opened once.
+    f = e.fileReading->openDocument(held);
     if (f.cutShort) f.damageNote = damageNoteFor(path, f.pages);
-    return f;
+  } else {
+    const QByteArray all = held->readAll();
+    f.first = decodeMemory(bytesOf(all), 1, path);
+    f.pages = std::max(1, pageCountMemory(bytesOf(all)));
+    f.layers.resize(static_cast<std::size_t>(f.pages));
+    if (e.storedWriting) f.jpeg = jpegFileWriting(bytesOf(all));
+    // Later pages of a file read whole (a PDF of scans) are its images as they are.
+    PageNature nature{e.code(), 0, static_cast<uint8_t>(e.lossy ? kPageLossy : 0)};
+    f.natures.assign(static_cast<std::size_t>(f.pages), nature);
+    f.natures.front() = {f.first.format, f.first.extras, nature.flags};
   }
-  const QByteArray all = readAllOf(file, path);
-  f.first = decodeMemory(bytesOf(all), 1, path);
-  f.pages = std::max(1, pageCountMemory(bytesOf(all)));
-  f.layers.resize(static_cast<std::size_t>(f.pages));
-  if (&e == formatEntry(kFormatJpeg)) f.jpeg = jpegFileWriting(bytesOf(all));
+  f.file = held;
   return f;
 }
 
-Decoded readFilePage(const QString& path, int32_t page) {
-  const DocumentScope document(path);
-  const FormatEntry& e = readerOfFile(path);
-  if (e.fileReading) return e.fileReading->readPage(path, page);
-  return decodeMemory(bytesOf(readWhole(path)), page, path);
+Decoded readFilePage(const QString& path, int32_t page) { return readFilePage(*holdForReading(path), page); }
+
+Decoded readFilePage(const HeldFile& file, int32_t page) {
+  const DocumentScope document(file.path());
+  const FormatEntry& e = readerOfFile(file);
+  if (e.fileReading) return e.fileReading->readPage(file, page);
+  return decodeMemory(bytesOf(file.readAll()), page, file.path());
 }
 
 Decoded readFilePageForDisplay(const QString& path, int32_t page, int maxSide, int32_t& fullW, int32_t& fullH) {
-  const DocumentScope document(path);
-  const FormatEntry& e = readerOfFile(path);
-  if (e.fileReading) return e.fileReading->readPageForDisplay(path, page, maxSide, fullW, fullH);
-  const QByteArray all = readWhole(path);
+  return readFilePageForDisplay(*holdForReading(path), page, maxSide, fullW, fullH);
+}
+
+Decoded readFilePageForDisplay(const HeldFile& file, int32_t page, int maxSide, int32_t& fullW, int32_t& fullH) {
+  const DocumentScope document(file.path());
+  const FormatEntry& e = readerOfFile(file);
+  if (e.fileReading) return e.fileReading->readPageForDisplay(file, page, maxSide, fullW, fullH);
+  const QByteArray all = file.readAll();
   Decoded d;
   if (e.decodeForDisplay && page == 1) {
     d = e.decodeForDisplay(bytesOf(all), maxSide, fullW, fullH);
   } else {
-    d = decodeMemory(bytesOf(all), page, path);
+    d = decodeMemory(bytesOf(all), page, file.path());
     fullW = d.bitmap.width();
     fullH = d.bitmap.height();
   }
   return d;
 }
 
+std::optional<JpegWriting> storedPageWriting(const HeldFile& file, int32_t page) {
+  const DocumentScope document(file.path());
+  const FormatEntry* e = entryOfFile(file);
+  if (!e || !e->storedWriting) return std::nullopt;
+  return e->storedWriting(file, page);
+}
+
 FileInfo fileInfo(const QString& path, int32_t page) {
   const DocumentScope document(path);
+  const HeldFilePtr file = holdForReading(path);
   FileInfo info;
   Decoded d;
-  const FormatEntry& e = readerOfFile(path);
+  const FormatEntry& e = readerOfFile(*file);
   if (e.fileReading) {
-    d = e.fileReading->readPage(path, page);
-    info.pages = e.fileReading->pageCount(path);
+    d = e.fileReading->readPage(*file, page);
+    info.pages = e.fileReading->pageCount(*file);
   } else {
     // The page and the page count come from one reading of the file.
-    const QByteArray all = readWhole(path);
+    const QByteArray all = file->readAll();
     d = decodeMemory(bytesOf(all), page, path);
     info.pages = pageCountMemory(bytesOf(all));
   }
@@ -257,7 +253,7 @@ FileInfo fileInfo(const QString& path, int32_t page) {
   info.height = d.bitmap.height();
   info.bitsPerPixel = static_cast<int16_t>(d.bitmap.bitsPerPixel());
   info.format = d.format;
-  info.fileSize = plat::fileSize(path);
+  info.fileSize = file->size();
   info.unit = d.bitmap.resolutionUnit;
   info.resolutionX = d.bitmap.resolutionX;
   info.resolutionY = d.bitmap.resolutionY;
@@ -279,9 +275,10 @@ const FormatEntry& writerOf(int16_t code, const QString& path) {
 }  // namespace
 
 struct FileWriter::Impl {
-  Impl(const QString& target, const SaveOptions& o) : file(target), entry(&writerOf(o.format, target)) {
+  Impl(const QString& target, const SaveOptions& o) : name(target), file(target), entry(&writerOf(o.format, target)) {
     writer = entry->writer(file.fd(), file.target(), o);
   }
+  QString name;  // as the caller named it (a link stays a link)
   rt::ReplacingFile file;
   const FormatEntry* entry;
   std::unique_ptr<PageWriter> writer;
@@ -290,19 +287,29 @@ struct FileWriter::Impl {
 FileWriter::FileWriter(const QString& target, const SaveOptions& options) : d_(std::make_unique<Impl>(target, options)) {}
 FileWriter::~FileWriter() = default;
 
-void FileWriter::addPage(const Bitmap& page, const SaveOptions& options) {
+PageNature FileWriter::addPage(const Bitmap& page, const SaveOptions& options) {
   if (page.isNull()) fail(kErrNoImage, QStringLiteral("No picture to save"));
-  d_->writer->addPage(page, options);
+  return d_->writer->addPage(page, options);
 }
 
-int32_t FileWriter::addStoredPage(const QString& file, int32_t page, const std::vector<uint8_t>& layer, const SaveOptions& options) {
-  return d_->writer->addStoredPage(file, page, layer, options);
+PageNature FileWriter::addStoredPage(const HeldFile& file, int32_t page, const PageNature& nature, const std::vector<uint8_t>& layer) {
+  return d_->writer->copyPage(file, page, nature, layer);
 }
 
-void FileWriter::commit() {
+HeldFilePtr FileWriter::commit() {
   d_->writer->finish();
-  forgetTiffFile(d_->file.target());
   d_->file.commit();
+  // The file written, held through a descriptor of its own on what was renamed into place (not the
+  // writer's, which is locked and writable); by its name only where the system has no such way.
+  const QByteArray self = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(d_->file.fd());
+  const int fd = ::open(self.constData(), O_RDONLY | O_CLOEXEC);
+  try {
+    return fd >= 0 ? HeldFile::adopt(fd, d_->name) : HeldFile::open(d_->name);
+  } catch (const rt::RuntimeError&) {
+    // Written, but not to be read back (a file only its owner's group may read): the caller keeps
+    // reading its pages where they came from.
+    return nullptr;
+  }
 }
 
 const QString& FileWriter::target() const { return d_->file.target(); }
@@ -322,7 +329,7 @@ void writeFile(const QString& path, const Bitmap& b, const SaveOptions& o) {
       writeTiffFile(path, b, t, true);
       return;
     }
-    const QByteArray all = readWhole(path);
+    const QByteArray all = holdForReading(path)->readAll();
     if (sniffFormat(headOf(bytesOf(all)), path) != kFormatDcx)
       fail(kErrWrite, QStringLiteral("DCX: %1 is not a DCX file; a page cannot be added").arg(path));
     const auto pages = dcxPages(bytesOf(all));

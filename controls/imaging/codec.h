@@ -3,6 +3,7 @@
 // that names the file's format, so the user sees what failed.
 #include "controls/imaging/bitmap.h"
 #include "controls/imaging/formats/format_codes.h"
+#include "controls/imaging/held_file.h"
 #include "controls/imaging/imaging_errors.h"
 
 #include <QString>
@@ -46,12 +47,32 @@ struct SaveOptions {
   bool bigTiff = false;    // TIFF with 64-bit offsets, for a file that may pass 4 GB
 };
 
+// What a stored page holds beyond the pictures the program keeps (samples of up to 8 bits, no
+// transparency; black and white, grey, palette or RGB colours): a page decoded and written again
+// loses it, a page copied as it is stored keeps it.
+enum StoredExtra : uint8_t { kExtraTransparency = 1, kExtraDeepSamples = 2, kExtraCmyk = 4 };
+using StoredExtras = uint8_t;
+// "transparency, samples of more than 8 bits, CMYK colours": what is lost, for messages.
+QString extrasWords(StoredExtras extras);
+
+// A page as its file stores it, told without decoding its pixels.
+enum PageFlag : uint8_t {
+  kPageCopyable = 1,  // its stored data can go into a new file of its format as it is
+  kPageLossy = 2,     // its pixels were stored approximately (JPEG data)
+  kPageBigEndian = 4, // its file's byte order is big endian
+  kPageOtherCoding = 8, // a TIFF page of a compression the format codes do not name
+};
+struct PageNature {
+  int16_t code = kFormatNone;  // the code the file reports for the page (a TIFF page's by its compression)
+  StoredExtras extras = 0;
+  uint8_t flags = 0;
+};
+
 struct Decoded {
   Bitmap bitmap;
   int16_t format = kFormatNone;
-  // What the file holds that the picture as read does not ("transparency", "16-bit samples",
-  // "CMYK colours"); empty when the picture is all the file had.
-  QString lost;
+  // What the stored page holds that the picture as read does not; 0 when the picture is all of it.
+  StoredExtras extras = 0;
 };
 
 // The JPEG quality (1 to 100) of a compression strength of the options (0 to 255), and the
@@ -74,16 +95,20 @@ struct JpegWriting {
   int32_t subSampling = -1;  // as SaveOptions::jpegSubSampling
 };
 
-// What opening a file as the document needs of it, from one reading of the file: page 1, the page
-// count, the annotation layer of every page (only TIFF pages carry one) and what the user should
-// know of a file that opens only in part. Raises when page 1 cannot be read.
+// What opening a file as the document needs of it, from one reading of the file: the file held
+// open, page 1, the page count, the annotation layer and the nature of every page (only TIFF pages
+// carry a layer) and what the user should know of a file that opens only in part. Raises when page
+// 1 cannot be read.
 struct OpenedFile {
+  HeldFilePtr file;
   Decoded first;
   int32_t pages = 1;
   std::vector<std::vector<uint8_t>> layers;
+  std::vector<PageNature> natures;  // one a page
   bool cutShort = false;  // the chain of pages breaks off: only pages pages could be read
   QString damageNote;
   std::optional<JpegWriting> jpeg;  // how a JPEG file was written
+  int32_t tiffByteOrder = -1;       // a TIFF file's byte order (as SaveOptions::tiffByteOrder)
 };
 OpenedFile openDocumentFile(const QString& path);
 // What an opening on this thread tells of work that takes seconds. While the pages of a long file
@@ -120,13 +145,21 @@ void countFileOpen();
 // for a pipe's writer.
 int openFileToRead(const QString& path);
 
+// The reads of a file by its name hold it for the one read; those of a held file read the file
+// that was opened, whatever its name leads to now.
 int32_t filePageCount(const QString& path);
+int32_t filePageCount(const HeldFile& file);
 // page counts from 1.
 Decoded readFilePage(const QString& path, int32_t page);
+Decoded readFilePage(const HeldFile& file, int32_t page);
 FileInfo fileInfo(const QString& path, int32_t page);
 // A page for display at least maxSide long on its longer side, as small as the format allows:
 // JPEG and bilevel TIFF pages decode reduced; others give the full page. fullW, fullH receive the size of the full page.
 Decoded readFilePageForDisplay(const QString& path, int32_t page, int maxSide, int32_t& fullW, int32_t& fullH);
+Decoded readFilePageForDisplay(const HeldFile& file, int32_t page, int maxSide, int32_t& fullW, int32_t& fullH);
+// How a page stored approximately (JPEG data) was written, to write it again alike once it is
+// edited; none when the file does not tell.
+std::optional<JpegWriting> storedPageWriting(const HeldFile& file, int32_t page);
 // Writes beside the target and renames over it; with multiPage the page is added to the file.
 void writeFile(const QString& path, const Bitmap& bitmap, const SaveOptions& options);
 
@@ -138,12 +171,15 @@ class FileWriter {
   ~FileWriter();
   FileWriter(const FileWriter&) = delete;
   FileWriter& operator=(const FileWriter&) = delete;
-  // options: this page's (a TIFF page's compression); the format is the writer's.
-  void addPage(const Bitmap& page, const SaveOptions& options);
-  // Page page of file as it is stored there, not decoded, where the format allows (PageWriter::
-  // addStoredPage): the TIFF compression kept, or -1 when the caller is to decode and add it.
-  int32_t addStoredPage(const QString& file, int32_t page, const std::vector<uint8_t>& layer, const SaveOptions& options);
-  void commit();
+  // options: this page's (a TIFF page's compression); the format is the writer's. Gives the page as
+  // the file now stores it (the code a reader reports for it: a TIFF page's by its compression).
+  PageNature addPage(const Bitmap& page, const SaveOptions& options);
+  // Page page of file as it is stored there, not decoded, with this layer, where the format's
+  // writer can (PageWriter::copyPage): the page as stored, or a nature of code 0 when the caller is
+  // to decode the page and add it.
+  PageNature addStoredPage(const HeldFile& file, int32_t page, const PageNature& nature, const std::vector<uint8_t>& layer);
+  // Puts the file in place of the target and gives it held, as written.
+  HeldFilePtr commit();
   // The file the pages go into.
   const QString& target() const;
 
@@ -155,7 +191,7 @@ class FileWriter {
 // Decoders and encoders of single formats on memory (tests and fuzzers use them directly).
 Decoded decodeMemory(std::span<const uint8_t> data, int32_t page, const QString& path = QString());
 int32_t pageCountMemory(std::span<const uint8_t> data);
-Bitmap decodeBmp(std::span<const uint8_t> data);
+Bitmap decodeBmp(std::span<const uint8_t> data, StoredExtras* extras = nullptr);
 std::vector<uint8_t> encodeBmp(const Bitmap& b);
 Bitmap decodePcx(std::span<const uint8_t> data);
 std::vector<uint8_t> encodePcx(const Bitmap& b);
@@ -166,48 +202,46 @@ std::vector<uint8_t> encodeDcx(const std::vector<std::vector<uint8_t>>& pcxPages
 constexpr int kDcxMaxPages = 1023;
 std::unique_ptr<PageWriter> dcxWriter(int fd, const QString& path, const SaveOptions& o);
 std::vector<std::span<const uint8_t>> dcxPages(std::span<const uint8_t> data);
-// Bytes [offset, offset + length) of a file, fewer at its end; size receives the file's size.
-QByteArray readFilePart(const QString& path, int64_t offset, int64_t length, int64_t& size);
 // A DCX file read through its page table: a page costs its own bytes, not the whole file's.
-int32_t dcxFilePageCount(const QString& path);
-OpenedFile readDcxDocument(const QString& path, int fd);
-Decoded readDcxPage(const QString& path, int32_t page);
-Bitmap decodeTga(std::span<const uint8_t> data, QString* lost = nullptr);
+int32_t dcxFilePageCount(const HeldFile& file);
+OpenedFile readDcxDocument(const HeldFilePtr& file);
+Decoded readDcxPage(const HeldFile& file, int32_t page);
+Bitmap decodeTga(std::span<const uint8_t> data, StoredExtras* extras = nullptr);
 std::vector<uint8_t> encodeTga(const Bitmap& b, bool rle);
-Bitmap decodePnm(std::span<const uint8_t> data, int16_t* formatOut = nullptr);
+Bitmap decodePnm(std::span<const uint8_t> data, int16_t* formatOut = nullptr, StoredExtras* extras = nullptr);
 // kind 21 PPM, 22 PGM, 23 PBM; ascii for the plain text forms.
 std::vector<uint8_t> encodePnm(const Bitmap& b, int16_t kind, bool ascii);
 Bitmap decodeIco(std::span<const uint8_t> data);
-Bitmap decodeJpeg(std::span<const uint8_t> data, int16_t* formatOut = nullptr, QString* lost = nullptr);
+Bitmap decodeJpeg(std::span<const uint8_t> data, int16_t* formatOut = nullptr, StoredExtras* extras = nullptr);
 JpegWriting jpegFileWriting(std::span<const uint8_t> data);
 // Reduced by 2, 4 or 8 while decoding, still at least maxSide on the longer side; the size of the
 // full picture comes back in fullW, fullH.
 Bitmap decodeJpegReduced(std::span<const uint8_t> data, int maxSide, int16_t* formatOut = nullptr, int32_t* fullW = nullptr,
                          int32_t* fullH = nullptr);
 std::vector<uint8_t> encodeJpeg(const Bitmap& b, const SaveOptions& o);
-Bitmap decodePng(std::span<const uint8_t> data, QString* lost = nullptr);
+Bitmap decodePng(std::span<const uint8_t> data, StoredExtras* extras = nullptr);
 std::vector<uint8_t> encodePng(const Bitmap& b, bool interlace);
 // TIFF on memory; decodeTiff reports the page's compression as a format code.
 int32_t tiffPageCount(std::span<const uint8_t> data);
 Bitmap decodeTiff(std::span<const uint8_t> data, int32_t page, int16_t* formatOut = nullptr);
 // TIFF on file (no whole-file read: big multi-page files stay on disk).
-int32_t tiffFilePageCount(const QString& path);
-Bitmap readTiffFile(const QString& path, int32_t page, int16_t* formatOut = nullptr);
+int32_t tiffFilePageCount(const HeldFile& file);
+Decoded readTiffFile(const HeldFile& file, int32_t page);
 // A page for display at most about maxSide long: a bilevel page is reduced while it is decoded,
 // without its full bitmap ever being in memory; other pages come whole.
-Bitmap readTiffFileReduced(const QString& path, int32_t page, int maxSide, int16_t* formatOut, int32_t* fullW,
-                           int32_t* fullH);
+Decoded readTiffFileReduced(const HeldFile& file, int32_t page, int maxSide, int32_t* fullW, int32_t* fullH);
+// How a JPEG page of a TIFF file was written (its tables' quality, its colour sampling).
+std::optional<JpegWriting> tiffPageWriting(const HeldFile& file, int32_t page);
 // Strips up to this many bytes are decoded whole for a reduced page, larger ones a row at a time.
 void setWholeStripLimit(std::size_t bytes);
-// Page 1 of a TIFF document with its page count, every page's layer and whether its chain breaks
-// off, read through the caller's open descriptor fd (which stays the caller's) unless the file is
-// known already.
-OpenedFile readTiffDocument(const QString& path, int fd);
-// Closes the file that page reading keeps open when it is this one, and forgets what is known of
-// it (before it is replaced).
-void forgetTiffFile(const QString& path);
+// Page 1 of a TIFF document with its page count, every page's layer and nature and whether its
+// chain breaks off, the chain walked once unless the file is known already.
+OpenedFile readTiffDocument(const HeldFilePtr& file);
 // Closes this thread's handle of the file, when page reading keeps one open (a worker that is done).
-void releaseTiffFile(const QString& path);
+void releaseTiffFile(const HeldFile& file);
+// Forgets the chains of pages known of every TIFF file, as a program just started knows none (a
+// benchmark of a first opening).
+void forgetTiffChains();
 // Writes a new file, or appends a page when append is set.
 void writeTiffFile(const QString& path, const Bitmap& b, const SaveOptions& o, bool append);
 // The pages of a TIFF file, a directory each, into fd, in the byte order of o.

@@ -10,16 +10,26 @@
 
 namespace img {
 
-PageThumb makePageThumb(const QString& path, int32_t page, int maxSide) {
+PageThumb makePageThumb(const HeldFile& file, int32_t page, int maxSide) {
   PageThumb t;
   t.page = page;
   try {
-    t.decoded = readFilePageForDisplay(path, page, maxSide, t.fullWidth, t.fullHeight);
+    t.decoded = readFilePageForDisplay(file, page, maxSide, t.fullWidth, t.fullHeight);
   } catch (const rt::RuntimeError&) {
     t.decoded = Decoded();
     t.fullWidth = t.fullHeight = 0;
   }
   return t;
+}
+
+PageThumb makePageThumb(const QString& path, int32_t page, int maxSide) {
+  try {
+    return makePageThumb(*HeldFile::open(path), page, maxSide);
+  } catch (const rt::RuntimeError&) {
+    PageThumb t;
+    t.page = page;
+    return t;
+  }
 }
 
 struct PageThumbLoader::Shared {
@@ -51,7 +61,10 @@ struct PageThumbLoader::Shared {
 };
 
 PageThumbLoader::PageThumbLoader(const QString& path, int32_t pageCount, int maxSide, Ready onReady, int threads)
-    : path_(path), count_(std::max(0, pageCount)), maxSide_(maxSide), onReady_(std::move(onReady)),
+    : PageThumbLoader(HeldFile::open(path), pageCount, maxSide, std::move(onReady), threads) {}
+
+PageThumbLoader::PageThumbLoader(HeldFilePtr file, int32_t pageCount, int maxSide, Ready onReady, int threads)
+    : file_(std::move(file)), count_(std::max(0, pageCount)), maxSide_(maxSide), onReady_(std::move(onReady)),
       shared_(std::make_shared<Shared>()), pool_(std::make_unique<QThreadPool>()) {
   shared_->owner = this;
   shared_->busy.assign(static_cast<std::size_t>(count_), 0);
@@ -65,9 +78,9 @@ void PageThumbLoader::startWorkers(int count) {
   for (int w = 0; w < count; ++w) {
     std::shared_ptr<Shared> s = shared_;
     ++s->running;
-    const QString path = path_;
+    const HeldFilePtr file = file_;
     const int maxSide = maxSide_;
-    pool_->start([s, path, maxSide] {
+    pool_->start([s, file, maxSide] {
       for (;;) {
         int32_t page = 0;
         {
@@ -78,7 +91,7 @@ void PageThumbLoader::startWorkers(int count) {
             break;
           }
         }
-        auto t = std::make_shared<PageThumb>(makePageThumb(path, page, maxSide));
+        auto t = std::make_shared<PageThumb>(makePageThumb(*file, page, maxSide));
         std::lock_guard<std::mutex> lock(s->m);
         s->busy[static_cast<std::size_t>(page - 1)] = 0;
         if (s->stopped || !s->owner) {
@@ -91,7 +104,7 @@ void PageThumbLoader::startWorkers(int count) {
         QMetaObject::invokeMethod(owner, [owner, t] { owner->deliver(*t); }, Qt::QueuedConnection);
       }
       // The kept file handle of this worker thread goes with the work.
-      releaseTiffFile(path);
+      releaseTiffFile(*file);
     });
   }
 }

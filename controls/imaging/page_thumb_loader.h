@@ -28,6 +28,7 @@ struct PageThumb {
 };
 
 // What a worker makes of one page; also what a caller uses to make a page one by one.
+PageThumb makePageThumb(const HeldFile& file, int32_t page, int maxSide);
 PageThumb makePageThumb(const QString& path, int32_t page, int maxSide);
 
 class PageThumbLoader : public QObject {
@@ -36,6 +37,8 @@ class PageThumbLoader : public QObject {
   // Makes pages of path, 1..pageCount, as they are asked for (prefer) on `threads` workers (0: one
   // per core). onReady runs on the thread that made the loader, once per page made, in the order
   // the pages are done.
+  PageThumbLoader(HeldFilePtr file, int32_t pageCount, int maxSide, Ready onReady, int threads = 0);
+  // The file path names now, held while the loader lives (raises when it cannot be read).
   PageThumbLoader(const QString& path, int32_t pageCount, int maxSide, Ready onReady, int threads = 0);
   // Stops and waits for the pages the workers hold at that moment.
   ~PageThumbLoader() override;
@@ -49,14 +52,14 @@ class PageThumbLoader : public QObject {
   int32_t pageCount() const { return count_; }
   // Every page asked for made.
   bool finished() const;
-  QString path() const { return path_; }
+  const HeldFilePtr& file() const { return file_; }
 
  private:
   struct Shared;
   void deliver(PageThumb& t);
   void startWorkers(int count);
 
-  QString path_;
+  HeldFilePtr file_;
   int32_t count_ = 0;
   int32_t ready_ = 0;
   std::vector<char> delivered_;

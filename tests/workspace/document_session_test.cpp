@@ -500,9 +500,13 @@ TEST_F(DocumentSessionTest, LayersAreWrittenWithTiffPagesAndBurnedIntoOthers) {
   EXPECT_EQ(img::openDocumentFile(tif).layers[1], bytes("ok-layer"));
   EXPECT_EQ(session.pages().layer(1), QByteArray("ok-layer"));
 
+  // The annotations go into the pictures, so the TIFF that kept them apart goes only when the
+  // user agrees.
   const QString dcx = dir.file("b.dcx");
-  view.answers = {rt::vbYes};
+  view.answers = {rt::vbYes, rt::vbYes};
   ASSERT_TRUE(session.convert(dcx, img::kFormatDcx, state.saveOptions, false));
+  EXPECT_TRUE(view.questions.back().contains(QStringLiteral("annotations apart from the pictures (page 2)"))) << view.questions.back().toStdString();
+  EXPECT_FALSE(QFile::exists(tif));
   EXPECT_EQ(img::readFilePage(dcx, 2).bitmap.pixel(0, 0), qRgb(0, 0, 0));
   EXPECT_EQ(img::readFilePage(dcx, 1).bitmap.pixel(0, 0), qRgb(255, 255, 255));
   EXPECT_TRUE(session.pages().layer(1).isEmpty());
@@ -743,8 +747,11 @@ TEST_F(DocumentSessionTest, OptionsChosenForOneDocumentStayWithIt) {
 TEST_F(DocumentSessionTest, JpegKeepsHowItWasWrittenAndAnUnchangedOneIsNotRewritten) {
   const QString png = file(QStringLiteral("p.png"), {{40, 30, 0x3366CC}}, img::kFormatPng);
   session.open(png);
-  view.answers = {rt::vbYes};
+  view.answers = {rt::vbYes, rt::vbNo};
   ASSERT_TRUE(session.convert(dir.file(QStringLiteral("p.jpg")), img::kFormatJpeg, img::SaveOptions(), false));
+  // JPEG keeps the picture only approximately: the PNG stays unless the user lets it go.
+  EXPECT_TRUE(view.questions.back().startsWith(QStringLiteral("p.png holds its exact pixels, which p.jpg does not keep."))) << view.questions.back().toStdString();
+  EXPECT_TRUE(QFile::exists(png));
   auto writing = [](const QString& path) {
     const QByteArray b = testsupport::fileBytes(path);
     return img::jpegFileWriting({reinterpret_cast<const uint8_t*>(b.constData()), static_cast<std::size_t>(b.size())});
@@ -985,10 +992,11 @@ TEST_F(DocumentSessionTest, ALongFileShowsItsFirstPageWhileItsPagesAreCounted) {
   const int delay = rt::ProgressSteps::setDelay(0);
   const QString path = longTiff(dir.file(QStringLiteral("long.tif")), 5000);
   const img::Bitmap first = img::readFilePage(path, 1).bitmap;
-  img::forgetTiffFile(path);
   for (const bool cancel : {false, true}) {
     SCOPED_TRACE(cancel ? "cancelled" : "counted to the end");
-    img::forgetTiffFile(path);
+    // A file of its own each time, whose pages no earlier reading has counted.
+    const QString copy = dir.file(QStringLiteral("long-%1.tif").arg(cancel));
+    ASSERT_TRUE(QFile::copy(path, copy));
     view.calls.clear();
     QString counting;
     whenProgressShows(
@@ -1002,18 +1010,18 @@ TEST_F(DocumentSessionTest, ALongFileShowsItsFirstPageWhileItsPagesAreCounted) {
         cancel);
     if (cancel) {
       try {
-        session.open(path);
+        session.open(copy);
         ADD_FAILURE() << "the opening went on";
       } catch (const rt::RuntimeError& e) {
         EXPECT_EQ(e.Number(), rt::kErrCancel);
       }
       EXPECT_EQ(session.pageCount(), 0);
     } else {
-      session.open(path);
+      session.open(copy);
       EXPECT_EQ(session.pageCount(), 5000);
       EXPECT_TRUE(imgtest::samePixels(view.picture, first));
     }
-    EXPECT_TRUE(counting.startsWith(QStringLiteral("Counting the pages of ")) && counting.contains(QStringLiteral("long.tif: ")))
+    EXPECT_TRUE(counting.startsWith(QStringLiteral("Counting the pages of ")) && counting.contains(QStringLiteral("long-")))
         << counting.toStdString();
   }
   rt::ProgressSteps::setDelay(delay);

@@ -468,29 +468,55 @@ TEST_F(MainWindowTest, AnnotationsAPageCarriesSurviveASaveOfTheDocument) {
   EXPECT_EQ(back.AnnotationData(), layer);
 }
 
-TEST_F(MainWindowTest, FailedMultiPageSaveLeavesTheTargetUntouchedAndSaysSo) {
+// Another program puts another file under the open document's name (as any save that renames a
+// new file over the old one does): the document still holds its own pages, shows them, asks before
+// it writes over the other file, and a Save As writes its own pages only.
+TEST_F(MainWindowTest, AFileReplacedUnderTheOpenDocumentIsNeverMixedIntoItsSave) {
   const QString path = file(QStringLiteral("doc.tif"), kThreePages, 4);
   frmImgClntForm* w = window();
   w->fnOpenImgFile(path);
-  // The file changes under the open document: its later pages can no longer be read.
-  QFile::remove(path);
-  writeImage(path, {{10, 10, 0x123456}}, 4);
-  const QByteArray before = fileBytes(path);
+  const QString other = file(QStringLiteral("other.tif"), {{10, 10, 0x123456}, {11, 11, 0x654321}}, 4);
+  ASSERT_TRUE(QFile::remove(path));
+  ASSERT_TRUE(QFile::rename(other, path));
+  const QByteArray theirs = fileBytes(path);
   doc().docModified = true;
-  dialogs.answerMsgBox(rt::vbOK);
+  dialogs.answerMsgBox(rt::vbNo);
   EXPECT_FALSE(w->mnuFileSave_Click());
   ASSERT_EQ(dialogs.calls().size(), 1u);
-  EXPECT_EQ(dialogs.calls()[0].icon(), rt::vbExclamation);
-  EXPECT_EQ(fileBytes(path), before);
+  EXPECT_EQ(dialogs.calls()[0].icon(), rt::vbQuestion);
+  EXPECT_EQ(dialogs.calls()[0].text, path + QStringLiteral(" was changed by another program since it was opened. Save your document over it?"));
+  EXPECT_EQ(fileBytes(path), theirs);
   EXPECT_TRUE(doc().docModified);
-  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"doc.tif", "registry"}));
-  EXPECT_EQ(w->nxMain->AttachControlName(), QStringLiteral("ixMain"));
-  // Clicking a page that can no longer be read reports it; the window carries on.
-  dialogs.answerMsgBox(rt::vbOK);
+  // Its last page is still its own.
   w->show();
   clickThumb(w, 2);
-  EXPECT_EQ(dialogs.calls().back().title, QStringLiteral("Error"));
-  EXPECT_TRUE(frmImgClnt.IsLoaded());
+  EXPECT_EQ(dialogs.calls().size(), 1u);
+  EXPECT_EQ(w->ixMain->ImageWidth(), kThreePages[2].width);
+  // Save As writes the document's pages, every one.
+  const QString copy = dir.file(QStringLiteral("copy.tif"));
+  dialogs.answerFile(rt::DialogKind::Save, copy);
+  ASSERT_TRUE(ws::mnuFileSaveAs_Click(*w));
+  EXPECT_TRUE(samePages(readImage(copy), kThreePages));
+  EXPECT_EQ(fileBytes(path), theirs);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"copy.tif", "doc.tif", "registry"}));
+}
+
+// A document whose file another program removed still has every page: Save writes them back under
+// its name without a question, Save As under another.
+TEST_F(MainWindowTest, ADocumentWhoseFileWasRemovedIsSavedWhole) {
+  const QString path = file(QStringLiteral("doc.tif"), kThreePages, 4);
+  frmImgClntForm* w = window();
+  w->fnOpenImgFile(path);
+  ASSERT_TRUE(QFile::remove(path));
+  const QString copy = dir.file(QStringLiteral("copy.tif"));
+  dialogs.answerFile(rt::DialogKind::Save, copy);
+  ASSERT_TRUE(ws::mnuFileSaveAs_Click(*w));
+  EXPECT_TRUE(samePages(readImage(copy), kThreePages));
+  ASSERT_TRUE(QFile::remove(copy));
+  doc().docModified = true;
+  ASSERT_TRUE(w->mnuFileSave_Click());
+  EXPECT_TRUE(samePages(readImage(copy), kThreePages));
+  EXPECT_TRUE(dialogs.calls().size() == 1u);
 }
 
 // The scanner check ends a while after the window shows: it leaves the page buttons as the page

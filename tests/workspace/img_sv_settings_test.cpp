@@ -393,11 +393,20 @@ TEST_P(ConvertFormatTest, WritesTheFormatWithItsOptions) {
   d->sldChrom->setValue(c.chrom);
   d->sldLuminance->setValue(c.lum);
   ASSERT_TRUE(d->cmdConvert->isEnabled());
+  // A file written approximately (JPEG data) or with fewer colours holds less than the TIFF: the
+  // TIFF goes only when the user agrees.
+  bool approximate = QString::fromLatin1(c.format).startsWith(QStringLiteral("8 "));
+  for (const auto& [list, item] : c.lists) approximate = approximate || QString::fromLatin1(item) == QLatin1String("6 JPEG");
   dialogs.answerMsgBox(rt::vbYes);
   if (c.losesColours) dialogs.answerMsgBox(rt::vbYes);
+  if (c.losesColours || approximate) dialogs.answerMsgBox(rt::vbYes);
   d->cmdConvert_Click();
   if (c.losesColours) {
-    EXPECT_TRUE(dialogs.calls().back().text.contains(QStringLiteral("would be lost")));
+    EXPECT_TRUE(dialogs.calls()[dialogs.calls().size() - 2].text.contains(QStringLiteral("would be lost")));
+  }
+  if (c.losesColours || approximate) {
+    EXPECT_TRUE(dialogs.calls().back().text.contains(QStringLiteral("Delete doc.tiff once doc.") + QString::fromLatin1(c.ext)))
+        << dialogs.calls().back().text.toStdString();
   }
   const QString out = dir.file(QStringLiteral("doc.") + QString::fromLatin1(c.ext));
   ASSERT_EQ(doc().path, out);

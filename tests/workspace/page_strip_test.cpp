@@ -15,7 +15,7 @@ ws::PageStore pagesOf(int count = 5) {
   std::vector<QByteArray> layers = {"A", "B", "C", "", "E"};
   layers.resize(static_cast<std::size_t>(count));
   ws::PageStore store;
-  store.takeFile(QStringLiteral("five.tif"), count, layers);
+  store.takeFile(nullptr, count, layers);
   return store;
 }
 // The pages' layers in order, "." for a page without one.

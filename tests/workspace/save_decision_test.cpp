@@ -3,6 +3,7 @@
 #include "workspace/document/save_decision.h"
 
 #include <QSet>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -23,6 +24,22 @@ ws::SaveFacts facts(const char* path, int16_t format, int pages, PixelKind kind 
   return f;
 }
 
+// A document of the file at path whose pages are stored as natures say, page k edited when edited
+// holds k.
+ws::SaveFacts stored(const char* path, std::vector<img::PageNature> natures, std::vector<int> edited = {}) {
+  ws::SaveFacts f = facts(path, natures.front().code, static_cast<int>(natures.size()));
+  f.hasFile = true;
+  f.pageSource = [natures, edited](int i) {
+    img::PageSource s;
+    s.stored = std::find(edited.begin(), edited.end(), i) == edited.end();
+    s.nature = natures.at(static_cast<std::size_t>(i));
+    s.from = img::formatEntry(s.nature.code);
+    return s;
+  };
+  f.fromOwnFile = [](int) { return true; };
+  return f;
+}
+
 ws::SaveRequest request(SaveCommand command, const char* path = "", int16_t format = 0) {
   ws::SaveRequest r;
   r.command = command;
@@ -40,6 +57,8 @@ QStringList topics(const ws::SaveDecision& d) {
     else if (q.text == ws::fnDropPagesQuestion()) t << "pages";
     else if (q.text.contains(QStringLiteral("would be lost"))) t << "colours";
     else if (q.text.contains(QStringLiteral("saving over it loses"))) t << "lost";
+    else if (q.text.contains(QStringLiteral("was changed by another program"))) t << "changed";
+    else if (q.deletesOldOnYes) t << "delete";
     else if (!q.pathOnYes.isEmpty()) t << "extension";
     else t << q.text;
   }
@@ -102,12 +121,12 @@ TEST(SaveDecision, QuestionsAndWhatIsWritten) {
       {"Save As of an icon as TIFF", facts("/d/x.ico", img::kFormatIco, 1), request(SaveCommand::SaveAs, "/d/y.tif"), {},
        "/d/y.tif", 4, 1},
       {"Save As JPEG of a TIFF", facts("/d/a.tif", 16, 1), request(SaveCommand::SaveAs, "/d/a.jpeg"), {}, "/d/a.jpeg", 8, 1},
-      {"Convert of colour to PBM", facts("/d/a.tif", 4, 1), request(SaveCommand::Convert, "/d/a.pbm", 23), {"save", "colours"},
+      {"Convert of colour to PBM", facts("/d/a.tif", 4, 1), request(SaveCommand::Convert, "/d/a.pbm", 23), {"save", "colours", "delete"},
        "/d/a.pbm", 23, 1},
       {"Convert of greys to PGM", facts("/d/a.tif", 4, 1, PixelKind::Grey), request(SaveCommand::Convert, "/d/a.pgm", 22),
        {"save"}, "/d/a.pgm", 22, 1},
       {"Convert of greys to CALS", facts("/d/a.tif", 4, 1, PixelKind::Grey), request(SaveCommand::Convert, "/d/a.cal", 33),
-       {"save", "colours"}, "/d/a.cal", 33, 1},
+       {"save", "colours", "delete"}, "/d/a.cal", 33, 1},
       {"Convert of black and white to CALS", facts("/d/a.tif", 4, 1, PixelKind::Bilevel),
        request(SaveCommand::Convert, "/d/a.cal", 33), {"save"}, "/d/a.cal", 33, 1},
       {"Convert of pages to BMP", facts("/d/a.tif", 4, 2), request(SaveCommand::Convert, "/d/a.bmp", 5), {"save", "pages"},
@@ -164,16 +183,109 @@ TEST(SaveDecision, AnUnchangedDocumentIsNotWrittenAgain) {
   EXPECT_TRUE(ws::decideSave(doc, request(SaveCommand::Convert, "/d/a.jpg", img::kFormatJpeg)).write);
 }
 
-// What the file held that the pictures as read do not is lost only by writing over that file,
-// and only after the user agrees.
-TEST(SaveDecision, WritingOverAFileThatHeldMoreAsksFirst) {
-  ws::SaveFacts doc = facts("/d/a.png", img::kFormatPng, 1);
-  doc.lost = QStringLiteral("transparency");
-  const ws::SaveDecision inPlace = ws::decideSave(doc, request(SaveCommand::Save));
-  ASSERT_EQ(topics(inPlace), QStringList{"lost"});
-  EXPECT_TRUE(inPlace.questions[0].text.startsWith(QStringLiteral("a.png holds transparency")));
-  EXPECT_EQ(topics(ws::decideSave(doc, request(SaveCommand::Convert, "/d/a.png", img::kFormatPng))), QStringList({"save", "lost"}));
-  EXPECT_TRUE(ws::decideSave(doc, request(SaveCommand::SaveAs, "/d/b.png")).questions.empty());
+// What a file's pages hold beyond the pictures is lost only by writing over that file or by a
+// conversion that takes it away, and only after the user agrees; a page that goes over as it is
+// stored loses nothing and needs no question.
+TEST(SaveDecision, WhatAFileHeldBeyondThePicturesIsLostOnlyAfterAQuestion) {
+  using img::PageNature;
+  const PageNature g4{img::kFormatTiffG4, 0, img::kPageCopyable};
+  const PageNature deep{img::kFormatTiffLzw, img::kExtraDeepSamples, img::kPageCopyable};
+  const PageNature deepBig{img::kFormatTiffLzw, img::kExtraDeepSamples, img::kPageCopyable | img::kPageBigEndian};
+  const PageNature oldJpeg{img::kFormatTiffJpeg, 0, img::kPageLossy};  // read, not written again as stored
+  const PageNature rgba{img::kFormatPng, img::kExtraTransparency, 0};
+  const PageNature plainPng{img::kFormatPng, 0, 0};
+  const PageNature cmyk{img::kFormatJpegCmyk, img::kExtraCmyk, img::kPageLossy};
+  const PageNature photo{img::kFormatJpeg, 0, img::kPageLossy};
+  img::SaveOptions g4Chosen;
+  g4Chosen.tiffCompression = img::kTiffG4;
+  struct Case {
+    const char* what;
+    ws::SaveFacts doc;
+    ws::SaveRequest request;
+    QStringList questions;
+    const char* says = "";  // in the last question
+    bool deleteOld = false;
+  } cases[] = {
+      {"an edited PNG with transparency saved over", stored("/d/a.png", {rgba}, {0}), request(SaveCommand::Save), {"lost"},
+       "a.png holds transparency, which"},
+      {"the same converted onto itself", stored("/d/a.png", {rgba}, {0}), request(SaveCommand::Convert, "/d/a.png", img::kFormatPng),
+       {"save", "lost"}},
+      {"the same saved as another file", stored("/d/a.png", {rgba}, {0}), request(SaveCommand::SaveAs, "/d/b.png"), {}},
+      {"a fax page edited beside an unchanged 16-bit page", stored("/d/a.tif", {g4, deep}, {0}), request(SaveCommand::Save), {}},
+      {"the 16-bit page edited", stored("/d/a.tif", {g4, deep}, {1}), request(SaveCommand::Save), {"lost"},
+       "samples of more than 8 bits (page 2)"},
+      {"a 16-bit page of the other byte order", stored("/d/a.tif", {g4, deepBig}, {0}), request(SaveCommand::Save), {"lost"},
+       "(page 2)"},
+      {"a page the library reads but does not write", stored("/d/a.tif", {g4, oldJpeg, deep}, {0}), request(SaveCommand::Save),
+       {}},
+      {"every page given another compression", stored("/d/a.tif", {g4, deep}),
+       [&] {
+         ws::SaveRequest r = request(SaveCommand::Convert, "/d/a.tif", img::kFormatTiff);
+         r.options = g4Chosen;
+         r.compressionChosen = true;
+         return r;
+       }(),
+       {"save", "lost"}, "(page 2)"},
+      {"a transparent PNG converted to TIFF", stored("/d/a.png", {rgba}), request(SaveCommand::Convert, "/d/a.tif", img::kFormatTiff),
+       {"save", "delete"}, "Delete a.png once a.tif is written? No keeps it.", true},
+      {"a PNG converted to JPEG", stored("/d/a.png", {plainPng}), request(SaveCommand::Convert, "/d/a.jpg", img::kFormatJpeg),
+       {"save", "delete"}, "its exact pixels", true},
+      {"a CMYK JPEG converted to TIFF", stored("/d/a.jpg", {cmyk}), request(SaveCommand::Convert, "/d/a.tif", img::kFormatTiff),
+       {"save", "delete"}, "CMYK colours", true},
+      {"a JPEG converted to PNG", stored("/d/a.jpg", {photo}), request(SaveCommand::Convert, "/d/a.png", img::kFormatPng), {"save"},
+       "", true},
+      {"fax pages converted to DCX", stored("/d/a.tif", {g4, g4}), request(SaveCommand::Convert, "/d/a.dcx", img::kFormatDcx),
+       {"save"}, "", true},
+  };
+  for (const Case& c : cases) {
+    const ws::SaveDecision d = ws::decideSave(c.doc, c.request);
+    EXPECT_TRUE(d.refusal.isEmpty()) << c.what << ": " << d.refusal.toStdString();
+    EXPECT_EQ(topics(d), c.questions) << c.what;
+    if (!d.questions.empty())
+      EXPECT_TRUE(d.questions.back().text.contains(QString::fromLatin1(c.says))) << c.what << ": " << d.questions.back().text.toStdString();
+    EXPECT_EQ(d.deleteOld, c.deleteOld) << c.what;
+  }
+  // The unchanged pages of a TIFF go over as they are stored, those edited are written anew.
+  const ws::SaveDecision tiff = ws::decideSave(stored("/d/a.tif", {g4, deep, oldJpeg}, {0}), request(SaveCommand::Save));
+  ASSERT_EQ(tiff.routes.size(), 3u);
+  EXPECT_FALSE(tiff.routes[0].copy);
+  EXPECT_TRUE(tiff.routes[1].copy);
+  EXPECT_FALSE(tiff.routes[2].copy);
+}
+
+// A file another program put under the document's name, or wrote into, is not the document's: a
+// save over it asks first, and pages that can no longer be read make no file at all.
+TEST(SaveDecision, AFileChangedByAnotherProgramIsNotTakenForTheDocuments) {
+  const img::PageNature g4{img::kFormatTiffG4, 0, img::kPageCopyable};
+  ws::SaveFacts replaced = stored("/d/a.tif", {g4, g4}, {0});
+  replaced.fileAtPath = false;
+  ws::SaveDecision d = ws::decideSave(replaced, request(SaveCommand::Save));
+  EXPECT_EQ(topics(d), QStringList{"changed"});
+  EXPECT_EQ(d.questions[0].text, QStringLiteral("/d/a.tif was changed by another program since it was opened. Save your document over it?"));
+  // Even a document without changes of its own is written after the question.
+  replaced.modified = false;
+  EXPECT_TRUE(ws::decideSave(replaced, request(SaveCommand::Save)).write);
+  EXPECT_EQ(topics(ws::decideSave(replaced, request(SaveCommand::Save))), QStringList{"changed"});
+  // Another name asks nothing of it; a name that holds nothing any more has nothing to lose.
+  EXPECT_TRUE(ws::decideSave(replaced, request(SaveCommand::SaveAs, "/d/b.tif")).questions.empty());
+  ws::SaveFacts removed = replaced;
+  removed.exists = [](const QString&) { return false; };
+  d = ws::decideSave(removed, request(SaveCommand::Save));
+  EXPECT_TRUE(d.write);
+  EXPECT_TRUE(d.questions.empty());
+
+  ws::SaveFacts rewritten = stored("/d/a.tif", {g4, g4}, {0});
+  rewritten.fileAtPath = false;
+  rewritten.fileUnchanged = false;
+  for (const ws::SaveRequest& r : {request(SaveCommand::Save), request(SaveCommand::SaveAs, "/d/b.tif")}) {
+    d = ws::decideSave(rewritten, r);
+    EXPECT_FALSE(d.write);
+    EXPECT_TRUE(d.refusal.contains(QStringLiteral("was changed by another program since it was opened"))) << d.refusal.toStdString();
+  }
+  // A document whose every page is its own is not read from the file: it is saved.
+  ws::SaveFacts allEdited = stored("/d/a.tif", {g4, g4}, {0, 1});
+  allEdited.fileAtPath = allEdited.fileUnchanged = false;
+  EXPECT_TRUE(ws::decideSave(allEdited, request(SaveCommand::SaveAs, "/d/b.tif")).refusal.isEmpty());
 }
 
 TEST(SaveDecision, ConvertTakesTheOldFileAwayOnlyWhenEveryPageWentToTheNewOne) {
@@ -185,57 +297,22 @@ TEST(SaveDecision, ConvertTakesTheOldFileAwayOnlyWhenEveryPageWentToTheNewOne) {
 }
 
 // Options chosen in the convert dialog are the document's from then on; a TIFF compression chosen
-// there goes to every page that it can hold.
+// there goes to every page.
 TEST(SaveDecision, OptionsChosenForTheDocumentStayWithIt) {
   ws::SaveFacts doc = facts("/d/a.tif", 4, 2);
   ws::SaveRequest convert = request(SaveCommand::Convert, "/d/a.tif", img::kFormatTiff);
   convert.options.tiffCompression = img::kTiffG4;
   convert.compressionChosen = true;
   ws::SaveDecision d = ws::decideSave(doc, convert);
-  EXPECT_EQ(d.tiff.chosen, img::kTiffG4);
+  EXPECT_TRUE(d.choice.compressionChosen);
+  EXPECT_EQ(d.choice.options.tiffCompression, img::kTiffG4);
   EXPECT_TRUE(d.keptCompressionChosen);
   doc.options = d.keptOptions;
   doc.compressionChosen = d.keptCompressionChosen;
-  EXPECT_EQ(ws::decideSave(doc, request(SaveCommand::Save)).tiff.chosen, img::kTiffG4);
-  // Without a choice each page keeps its own, and a new page takes the document's kind of TIFF.
-  const ws::SaveDecision fax = ws::decideSave(facts("/d/f.tif", img::kFormatTiffG4, 2), request(SaveCommand::Save));
-  EXPECT_EQ(fax.tiff.chosen, -1);
-  EXPECT_EQ(fax.tiff.forNew, img::kTiffG4);
-  EXPECT_EQ(ws::decideSave(facts("/d/f.png", img::kFormatPng, 1), request(SaveCommand::SaveAs, "/d/f.tif")).tiff.forNew,
-            img::kTiffNone);
-}
-
-TEST(SaveDecision, EveryTiffPageGetsACompressionThatHoldsIt) {
-  struct Case {
-    int32_t chosen, forNew;
-    PixelKind kind;
-    int32_t own;
-    int32_t expected;
-  } cases[] = {
-      // A page read with a compression keeps it.
-      {-1, img::kTiffG4, PixelKind::Bilevel, img::kTiffG4, img::kTiffG4},
-      {-1, img::kTiffG4, PixelKind::Colour, img::kTiffLzw, img::kTiffLzw},
-      {-1, img::kTiffNone, PixelKind::Colour, img::kTiffJpeg, img::kTiffJpeg},
-      // A page of its own takes the document's; a fax compression holds black and white only.
-      {-1, img::kTiffG4, PixelKind::Bilevel, -1, img::kTiffG4},
-      {-1, img::kTiffG4, PixelKind::Colour, -1, img::kTiffLzw},
-      {-1, img::kTiffG3, PixelKind::Grey, -1, img::kTiffLzw},
-      // A chosen compression goes to every page it holds, whatever the page had.
-      {img::kTiffPackBits, img::kTiffG4, PixelKind::Bilevel, img::kTiffG4, img::kTiffPackBits},
-      {img::kTiffG4, img::kTiffNone, PixelKind::Bilevel, img::kTiffLzw, img::kTiffG4},
-      {img::kTiffG4, img::kTiffNone, PixelKind::Palette, img::kTiffNone, img::kTiffLzw},
-      // JPEG holds greys and colour; pages of few colours keep them exactly.
-      {img::kTiffJpeg, img::kTiffNone, PixelKind::Colour, -1, img::kTiffJpeg},
-      {img::kTiffJpeg, img::kTiffNone, PixelKind::Grey, -1, img::kTiffJpeg},
-      {img::kTiffJpeg, img::kTiffNone, PixelKind::Bilevel, -1, img::kTiffG4},
-      {img::kTiffJpeg, img::kTiffNone, PixelKind::Palette, -1, img::kTiffLzw},
-  };
-  for (const Case& c : cases) {
-    ws::TiffPages t;
-    t.chosen = c.chosen;
-    t.forNew = c.forNew;
-    EXPECT_EQ(t.compressionFor(c.kind, c.own), c.expected) << c.chosen << " " << c.forNew << " " << static_cast<int>(c.kind) << " " << c.own;
-  }
+  d = ws::decideSave(doc, request(SaveCommand::Save));
+  EXPECT_TRUE(d.choice.compressionChosen);
+  EXPECT_EQ(d.choice.options.tiffCompression, img::kTiffG4);
+  EXPECT_FALSE(d.choice.optionsChosen);
 }
 
 }  // namespace

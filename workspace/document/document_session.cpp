@@ -156,8 +156,11 @@ void DocumentSession::open(const QString& path) {
   }
   forgetOptions();
   s_.path = path;
+  s_.file = file.file;
   s_.format = file.first.format;
-  s_.lost = file.first.lost;
+  // A TIFF is written again in its own byte order: its pages of deep samples are then copied as
+  // they are stored.
+  if (file.tiffByteOrder >= 0) s_.saveOptions.tiffByteOrder = file.tiffByteOrder;
   // A JPEG is written again as finely as it was written before, its colour sampled as before.
   if (file.jpeg) {
     const img::JpegWriting& j = *file.jpeg;
@@ -176,7 +179,7 @@ void DocumentSession::open(const QString& path) {
     QByteArray taken = read.isEmpty() ? QByteArray() : engine().takeIn(read);
     layers.push_back(taken.isEmpty() ? std::move(read) : std::move(taken));
   }
-  s_.pages.takeFile(path, pages, std::move(layers));
+  s_.pages.takeFile(file.file, pages, std::move(layers), file.natures);
   DocumentView* v = view();
   // The layout first: a strip that the layout hides makes no pictures (a one-page file would be
   // decoded once more for its thumbnail).
@@ -216,6 +219,7 @@ bool DocumentSession::close(bool noPrompt) {
 void DocumentSession::forgetFile() {
   s_.achId.clear();
   s_.path.clear();
+  s_.file.reset();
   s_.format = 0;
   forgetOptions();
 }
@@ -224,7 +228,6 @@ void DocumentSession::forgetOptions() {
   // Options chosen for one document are not another's.
   s_.saveOptions = img::SaveOptions();
   s_.compressionChosen = false;
-  s_.lost.clear();
 }
 
 void DocumentSession::resetAtLoad() {
@@ -256,9 +259,15 @@ SaveFacts DocumentSession::saveFacts() const {
   f.modified = s_.docModified || s_.pageModified;
   f.achId = s_.achId;
   f.commitSave = s_.commitSave;
-  f.lost = s_.lost;
   f.options = s_.saveOptions;
   f.compressionChosen = s_.compressionChosen;
+  if (s_.file) {
+    f.hasFile = true;
+    f.fileUnchanged = s_.file->unchanged();
+    f.fileAtPath = f.fileUnchanged && s_.file->atItsPath();
+  }
+  f.pageSource = [this](int i) { return s_.pages.source(i); };
+  f.fromOwnFile = [this](int i) { return s_.file && s_.pages.page(i).file == s_.file; };
   f.pageKind = [this](int i) { return img::pixelKindOf(s_.pages.picture(i)); };
   f.exists = [](const QString& path) { return rt::fso::FileExists(path); };
   return f;
@@ -321,16 +330,19 @@ bool DocumentSession::carryOut(const SaveRequest& request) {
     const bool yes = v->ask(q.text, rt::vbYesNo) == rt::vbYes;
     if (!q.pathOnYes.isEmpty()) {
       if (yes) d.path = q.pathOnYes;
+    } else if (q.deletesOldOnYes) {
+      d.deleteOld = d.deleteOld && yes;
     } else if (!yes) {
       return false;
     }
   }
   const QString oldPath = s_.path;
+  const img::HeldFilePtr oldFile = s_.file;
   if (d.write) {
     rt::BusyPointer busy;
     bool burnsLayers = false;
     for (int i = 0; i < d.pages && d.burnIn && !burnsLayers; ++i) burnsLayers = !s_.pages.layer(i).isEmpty();
-    int16_t written = 0;
+    WrittenFile written;
     try {
       // A save that takes a while says how far it has come and can be cancelled; the windows paint
       // between its pages, and the document takes no input meanwhile.
@@ -354,13 +366,16 @@ bool DocumentSession::carryOut(const SaveRequest& request) {
       s_.currentPage = 0;
     }
     const bool picturesChanged = d.changesPictures || burnsLayers || s_.path.isEmpty();
-    s_.pages.readAllFrom(d.path, burnsLayers, picturesChanged);
+    // A file written that cannot be read back (its folder lets no one read it) leaves the pages
+    // where they were read from, which are still held.
+    if (written.file) {
+      s_.pages.readAllFrom(written.file, written.natures, burnsLayers, picturesChanged);
+      s_.file = written.file;
+    }
     s_.path = d.path;
-    s_.format = written;
+    s_.format = written.code;
     s_.saveOptions = d.keptOptions;
     s_.compressionChosen = d.keptCompressionChosen;
-    // The file holds now just what the pictures hold.
-    s_.lost.clear();
     v->showPages();
     if (picturesChanged || d.dropsPages) showPage(s_.currentPage);
   }
@@ -370,8 +385,9 @@ bool DocumentSession::carryOut(const SaveRequest& request) {
   updatePageButtons();
   if (!s_.commitSave) v->setTitle(rt::App::Title() + " - " + plat::displayPath(s_.path));
   if (!s_.achId.isEmpty() && s_.login.update && !s_.commitSave) unlockArchived();
-  // A conversion to another name takes the old file away once the new one is complete.
-  if (d.write && d.deleteOld && rt::fso::FileExists(s_.path) && rt::fso::FileExists(oldPath)) {
+  // A conversion to another name takes the old file away once the new one is complete, when the old
+  // name still leads to the file that was opened (not to one another program put there).
+  if (d.write && d.deleteOld && rt::fso::FileExists(s_.path) && oldFile && oldFile->atItsPath()) {
     try {
       rt::fso::DeleteFile(oldPath, false);
     } catch (const rt::RuntimeError& e) {
@@ -471,7 +487,7 @@ void DocumentSession::placeScannedPage(const ScanPlacement& p, img::Bitmap pictu
   } else {
     if (p.edit) s_.pages.apply(*p.edit, p.captions);
     // A scanned page has no annotations; a rescanned one loses those it had.
-    s_.pages.setPicture(p.slot, std::move(picture));
+    s_.pages.replacePicture(p.slot, std::move(picture));
     s_.pages.setLayer(p.slot, QByteArray());
     s_.pages.selectOnly(p.slot);
   }

@@ -36,9 +36,9 @@ struct DocumentState {
   // for it in the convert or format dialog. Every document starts with its own.
   img::SaveOptions saveOptions;
   bool compressionChosen = false;  // a TIFF compression was chosen for it: every page takes it
-  // What the file holds that the pictures as read do not (transparency, 16-bit samples, CMYK):
-  // writing over the file would lose it.
-  QString lost;
+  // The file the document was opened from or last saved as, held open: its unchanged pages are read
+  // through it, whatever another program does to the name meanwhile.
+  img::HeldFilePtr file;
   intptr_t layer = 0;  // address of the page view's annotation layer; 0 when there is none
   // Archive keys of a retrieved document (the AchID as retrieved, kept for re-indexing) and the
   // Archive > Send flag under which Save writes in place.

@@ -1,11 +1,9 @@
 #include "workspace/document/document_writer.h"
 
-#include "controls/imaging/formats/format_codes.h"
+#include "platform/text/native_path.h"
 #include "runtime/errors.h"
 #include "workspace/document/layer_engine.h"
 #include "workspace/document/page_store.h"
-
-#include "platform/text/native_path.h"
 
 #include <algorithm>
 
@@ -25,18 +23,19 @@ void burnInto(img::Bitmap& picture, const QByteArray& layer, int page, LayerEngi
                         .arg(rc));
 }
 
-// A TIFF that may pass 4 GB needs 64-bit offsets: judged by what the pages come from.
+// A file that may pass 4 GB needs 64-bit offsets where its format has them: judged by what the
+// pages come from.
 bool mayPassFourGigabytes(const PageStore& store, int pages) {
   constexpr uint64_t kLimit = uint64_t(3) << 30;
   uint64_t bytes = 0;
-  QString lastFile;
+  const img::HeldFile* lastFile = nullptr;
   for (int i = 0; i < pages && bytes <= kLimit; ++i) {
     const DocumentPage& p = store.page(i);
     if (store.hasOwnPicture(i)) {
       bytes += 64u << 20;  // an edited page: no more than a large scan
-    } else if (p.file != lastFile) {
-      lastFile = p.file;
-      bytes += static_cast<uint64_t>(std::max<int64_t>(0, plat::fileSize(p.file)));
+    } else if (p.file && p.file.get() != lastFile) {
+      lastFile = p.file.get();
+      bytes += static_cast<uint64_t>(std::max<int64_t>(0, p.file->size()));
     }
   }
   return bytes > kLimit;
@@ -44,46 +43,48 @@ bool mayPassFourGigabytes(const PageStore& store, int pages) {
 
 }  // namespace
 
-int16_t writeDocumentPages(const PageStore& store, const SaveDecision& save, LayerEngine& engine, const WriteProgress& progress) {
-  const bool tiff = img::isTiffFormat(save.format);
+WrittenFile writeDocumentPages(const PageStore& store, const SaveDecision& save, LayerEngine& engine, const WriteProgress& progress) {
   img::SaveOptions fileOptions = save.options;
-  fileOptions.bigTiff = tiff && mayPassFourGigabytes(store, save.pages);
+  fileOptions.bigTiff = mayPassFourGigabytes(store, save.pages);
   img::FileWriter out(save.path, fileOptions);
-  int16_t firstCode = save.format;
+  WrittenFile written;
+  written.natures.reserve(static_cast<std::size_t>(save.pages));
   // Each page is read, burned in and written before the next is read: a long document is never
   // held in memory whole.
   for (int i = 0; i < save.pages; ++i) {
+    const DocumentPage& p = store.page(i);
     const QByteArray& layer = store.layer(i);
-    img::SaveOptions options = save.options;
-    int32_t kept = -1;
-    if (save.fromTiff && !store.hasOwnPicture(i) && !store.page(i).file.isEmpty()) {
-      // A page the document did not change goes over as it is stored, when it keeps its
-      // compression (the one chosen for the document, or its own).
-      options.tiffCompression = save.tiff.chosen;
-      kept = out.addStoredPage(store.page(i).file, store.page(i).filePage, std::vector<uint8_t>(layer.begin(), layer.end()), options);
-      options.tiffCompression = kept;
-    }
-    if (kept < 0) {
-      img::Decoded page = store.read(i);
-      img::Bitmap& picture = page.bitmap;
+    const img::PageRoute& route = save.routes.at(static_cast<std::size_t>(i));
+    const img::PageSource source = store.source(i);
+    img::PageNature page;
+    if (route.copy && source.stored)
+      page = out.addStoredPage(*p.file, p.filePage, p.nature, std::vector<uint8_t>(layer.begin(), layer.end()));
+    if (page.code == img::kFormatNone) {
+      // A page promised to go over as it is stored loses nothing unasked when it cannot after all.
+      if (route.copy && p.nature.extras)
+        rt::Raise(img::kErrWrite, QString::fromLatin1(img::kErrorSource),
+                  QStringLiteral("Page %1 of %2 cannot be copied as it is stored, and written anew it would lose its %3. "
+                                 "Nothing was saved.")
+                      .arg(i + 1)
+                      .arg(plat::displayPath(p.file->path()), img::extrasWords(p.nature.extras)));
+      img::Decoded decoded = store.read(i);
+      img::Bitmap& picture = decoded.bitmap;
       picture.annotation.clear();
       if (!layer.isEmpty()) {
-        if (save.burnIn) burnInto(picture, layer, save.pages == 1 ? 0 : i + 1, engine);
-        else picture.annotation.assign(layer.begin(), layer.end());
+        if (route.keepsLayer) picture.annotation.assign(layer.begin(), layer.end());
+        else burnInto(picture, layer, save.pages == 1 ? 0 : i + 1, engine);
       }
-      if (tiff) {
-        // A page read from a TIFF keeps its compression unless one was chosen, or it cannot hold
-        // the page as it is now.
-        const int32_t own = img::isTiffFormat(page.format) && !store.hasOwnPicture(i) ? img::codeCompression(page.format) : -1;
-        options.tiffCompression = save.tiff.compressionFor(img::pixelKindOf(picture), own);
-      }
-      out.addPage(picture, options);
+      // An edited page stored approximately is written again as finely as it was.
+      std::optional<img::JpegWriting> own;
+      if (p.file && (p.nature.flags & img::kPageLossy) && p.file->unchanged()) own = img::storedPageWriting(*p.file, p.filePage);
+      page = out.addPage(picture, save.entry->optionsFor(source, save.choice, own));
     }
-    if (tiff && i == 0) firstCode = img::tiffFormatFor(static_cast<img::TiffCompression>(options.tiffCompression));
+    if (i == 0) written.code = page.code;
+    written.natures.push_back(page);
     if (progress && !progress(i + 1, save.pages)) rt::Raise(rt::kErrCancel, QString(), QStringLiteral("The save was cancelled."));
   }
-  out.commit();
-  return firstCode;
+  written.file = out.commit();
+  return written;
 }
 
 }  // namespace ws

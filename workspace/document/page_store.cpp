@@ -55,12 +55,14 @@ void PageStore::clear() {
   ++sources_;
 }
 
-void PageStore::takeFile(const QString& path, int32_t pages, std::vector<QByteArray> layers) {
+void PageStore::takeFile(const img::HeldFilePtr& file, int32_t pages, std::vector<QByteArray> layers,
+                         const std::vector<img::PageNature>& natures) {
   pages_.clear();
   pages_.resize(static_cast<std::size_t>(std::max(1, pages)));
   for (std::size_t i = 0; i < pages_.size(); ++i) {
     DocumentPage& p = pages_[i];
-    p.file = path;
+    p.file = file;
+    if (i < natures.size()) p.nature = natures[i];
     p.filePage = static_cast<int32_t>(i) + 1;
     p.captionNumber = static_cast<int32_t>(i) + 1;
     p.id = nextId();
@@ -79,10 +81,12 @@ void PageStore::takePicture(img::Bitmap picture) {
   p.id = nextId();
 }
 
-void PageStore::readAllFrom(const QString& path, bool dropLayers, bool newPictures) {
+void PageStore::readAllFrom(const img::HeldFilePtr& file, const std::vector<img::PageNature>& natures, bool dropLayers,
+                            bool newPictures) {
   for (std::size_t i = 0; i < pages_.size(); ++i) {
     DocumentPage& p = pages_[i];
-    p.file = path;
+    p.file = file;
+    p.nature = i < natures.size() ? natures[i] : img::PageNature{};
     p.filePage = static_cast<int32_t>(i) + 1;
     p.picture.reset();
     // The picture is the one the page had unless its layer was burned into it.
@@ -94,20 +98,36 @@ void PageStore::readAllFrom(const QString& path, bool dropLayers, bool newPictur
 
 img::Bitmap PageStore::picture(int index) const { return read(index).bitmap; }
 
+img::PageSource PageStore::source(int index) const {
+  const DocumentPage& p = page(index);
+  img::PageSource s;
+  s.stored = !p.picture && p.file;
+  s.from = p.file ? img::formatEntry(p.nature.code) : nullptr;
+  s.nature = p.nature;
+  s.hasLayer = !p.layer.isEmpty();
+  return s;
+}
+
 img::Decoded PageStore::read(int index) const {
   const DocumentPage& p = page(index);
   img::Decoded d;
   if (p.picture) d.bitmap = p.picture->load();
-  else if (!p.file.isEmpty()) d = img::readFilePage(p.file, p.filePage);
+  else if (p.file) d = img::readFilePage(*p.file, p.filePage);
   return d;
 }
 
 void PageStore::setPicture(int index, img::Bitmap picture) {
   DocumentPage& p = pages_.at(static_cast<std::size_t>(index));
   p.picture = std::make_shared<const OwnPicture>(std::move(picture));
-  p.file.clear();
-  p.filePage = 0;
   p.id = nextId();
+}
+
+void PageStore::replacePicture(int index, img::Bitmap picture) {
+  setPicture(index, std::move(picture));
+  DocumentPage& p = pages_.at(static_cast<std::size_t>(index));
+  p.file.reset();
+  p.filePage = 0;
+  p.nature = {};
 }
 
 void PageStore::setLayer(int index, QByteArray layer) { pages_.at(static_cast<std::size_t>(index)).layer = std::move(layer); }

@@ -5,6 +5,7 @@
 // delete, move) rearrange them; the strip and the page view show them, the writer saves them.
 #include "controls/imaging/bitmap.h"
 #include "controls/imaging/codec.h"
+#include "controls/imaging/formats/format_entry.h"
 #include "workspace/page_strip.h"
 
 #include <QByteArray>
@@ -36,9 +37,12 @@ class OwnPicture {
 };
 
 struct DocumentPage {
-  // The page of a file it is read from, until it has a picture of its own.
-  QString file;
+  // The page of a file it is read from, until it has a picture of its own; the file stays held as
+  // the page's origin when it is edited (what the stored page held beyond the picture is what a save
+  // over that file may lose, and an edited JPEG page is written again as finely as it was).
+  img::HeldFilePtr file;
   int32_t filePage = 0;  // 1-based
+  img::PageNature nature;  // of that stored page
   std::shared_ptr<const OwnPicture> picture;
   // The annotation layer as the engine writes it, or as read when the engine could not take it
   // in (written back as it came); empty for none.
@@ -59,15 +63,16 @@ class PageStore {
 
   // ---- Whole document ---------------------------------------------------------------------------
   void clear();
-  // Every page of a file, each read from it when needed, with its layer (fewer layers than pages:
-  // the rest have none). The first page is selected.
-  void takeFile(const QString& path, int32_t pages, std::vector<QByteArray> layers);
+  // Every page of a file held open, each read from it when needed, with its layer and nature (fewer
+  // layers or natures than pages: the rest have none). The first page is selected.
+  void takeFile(const img::HeldFilePtr& file, int32_t pages, std::vector<QByteArray> layers, const std::vector<img::PageNature>& natures = {});
   // One page with this picture and no layer, selected.
   void takePicture(img::Bitmap picture);
-  // The document was written into path with page i as page i + 1: every page is read from it
-  // again and gives up the picture it held (the file holds it now). Layers stay unless dropped,
-  // burned into the pictures; every picture counts as new when the writing may have changed them.
-  void readAllFrom(const QString& path, bool dropLayers, bool newPictures);
+  // The document was written into file with page i as page i + 1, stored as natures[i]: every page
+  // is read from it again and gives up the picture it held (the file holds it now). Layers stay
+  // unless dropped, burned into the pictures; every picture counts as new when the writing may have
+  // changed them.
+  void readAllFrom(const img::HeldFilePtr& file, const std::vector<img::PageNature>& natures, bool dropLayers, bool newPictures);
   // Changes whenever the pages are read from other files or other pages of them than before (not
   // when pages only move): what was asked of the files by page number is out of date then.
   uint64_t sources() const { return sources_; }
@@ -78,7 +83,12 @@ class PageStore {
   // The same with the code its file reports for the page (0 for a picture of its own).
   img::Decoded read(int index) const;
   bool hasOwnPicture(int index) const { return page(index).picture != nullptr; }
+  // The page as a save sees it before it is decoded (formats/format_entry.h).
+  img::PageSource source(int index) const;
+  // An edit: the page keeps its origin. A new picture in the page's place (a page scanned again)
+  // has none.
   void setPicture(int index, img::Bitmap picture);
+  void replacePicture(int index, img::Bitmap picture);
   const QByteArray& layer(int index) const { return page(index).layer; }
   void setLayer(int index, QByteArray layer);
   QString caption(int index) const;

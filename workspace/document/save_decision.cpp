@@ -1,5 +1,7 @@
 #include "workspace/document/save_decision.h"
 
+#include "platform/text/native_path.h"
+
 #include <QFileInfo>
 #include <QLocale>
 #include <QStringList>
@@ -29,8 +31,6 @@ const FormatEntry* familyOf(int16_t code) {
   if (e && e->holdsPages()) return img::formatEntry(e->onePageCode);
   return e;
 }
-
-bool fax(int32_t c) { return c == img::kTiffCcittRle || c == img::kTiffG3 || c == img::kTiffG4 || c == img::kTiffG3_2D; }
 
 QString keepsWords(img::PixelKinds keeps) {
   if (keeps == img::kinds(PixelKind::Bilevel)) return QStringLiteral("black and white pictures only");
@@ -62,15 +62,6 @@ QString fnOverwriteQuestion() {
   return lines({QStringLiteral("A file already exists with the selected path and name!"), QStringLiteral("Overwrite?")});
 }
 
-int32_t TiffPages::compressionFor(PixelKind kind, int32_t own) const {
-  const int32_t c = chosen >= 0 ? chosen : own >= 0 ? own : forNew;
-  if (fax(c) && kind != PixelKind::Bilevel) return img::kTiffLzw;
-  // JPEG holds greys and colour, close to what they were; pages of few colours keep them exactly.
-  if (c == img::kTiffJpeg && kind == PixelKind::Bilevel) return img::kTiffG4;
-  if (c == img::kTiffJpeg && kind == PixelKind::Palette) return img::kTiffLzw;
-  return c;
-}
-
 SaveRoute routeSave(const SaveFacts& doc, SaveCommand command) {
   SaveRoute r;
   if (command == SaveCommand::Convert) return r;
@@ -81,6 +72,44 @@ SaveRoute routeSave(const SaveFacts& doc, SaveCommand command) {
   r.askName = command == SaveCommand::SaveAs || !inPlace;
   return r;
 }
+
+namespace {
+
+// "page 2", "pages 2, 3 and 5", "pages 2, 3, 5 and 40 more": the pages a loss is on.
+QString pageList(const std::vector<int>& pages) {
+  constexpr std::size_t kNamed = 6;
+  QStringList named;
+  for (std::size_t k = 0; k < pages.size() && k < kNamed; ++k) named << QString::number(pages[k] + 1);
+  if (pages.size() == 1) return QStringLiteral("page ") + named.front();
+  QString list = named.mid(0, named.size() - 1).join(QStringLiteral(", "));
+  if (pages.size() > kNamed) return QStringLiteral("pages %1, %2 and %3 more").arg(list, named.back()).arg(pages.size() - kNamed);
+  return QStringLiteral("pages %1 and %2").arg(list, named.back());
+}
+
+// What the pages of a file lose by a save, gathered by what is lost: "transparency (page 1),
+// samples of more than 8 bits (pages 2 and 3)"; for a document of one page only what is lost.
+class Losses {
+ public:
+  void add(const QString& what, int page) {
+    for (auto& [words, pages] : items_)
+      if (words == what) {
+        pages.push_back(page);
+        return;
+      }
+    items_.push_back({what, {page}});
+  }
+  bool empty() const { return items_.empty(); }
+  QString text(int documentPages) const {
+    QStringList l;
+    for (const auto& [words, pages] : items_) l << (documentPages == 1 ? words : words + QStringLiteral(" (") + pageList(pages) + QLatin1Char(')'));
+    return l.join(QStringLiteral(", "));
+  }
+
+ private:
+  std::vector<std::pair<QString, std::vector<int>>> items_;
+};
+
+}  // namespace
 
 SaveDecision decideSave(const SaveFacts& doc, const SaveRequest& request) {
   SaveDecision d;
@@ -96,10 +125,11 @@ SaveDecision decideSave(const SaveFacts& doc, const SaveRequest& request) {
 
   switch (request.command) {
     case SaveCommand::Save:
-      // A format that is not written becomes a TIFF beside the original, which stays as it was.
+      // A format that is not written becomes a file of the format it is written as beside the
+      // original, which stays as it was.
       if (img::isReadOnlyCode(doc.format)) {
-        path = withExtension(doc.path, QStringLiteral("tif"));
-        format = img::kFormatTiff;
+        format = img::saveFormatFor(doc.format, doc.pages);
+        if (const FormatEntry* e = img::formatEntry(format)) path = withExtension(doc.path, e->extension());
       }
       break;
     case SaveCommand::SaveAs: {
@@ -141,26 +171,24 @@ SaveDecision decideSave(const SaveFacts& doc, const SaveRequest& request) {
     return refuse(QStringLiteral("Saving in %1 format is not supported: choose another format, such as TIFF.")
                       .arg(img::formatName(entry ? code : format)));
   d.format = code;
+  d.entry = entry;
   d.path = path;
 
-  // The document is what its file holds: there is nothing to write.
   const bool sameFile = path == doc.path && !doc.path.isEmpty();
-  if (request.command == SaveCommand::Save && sameFile && !doc.modified && entry == img::formatEntry(doc.format) &&
-      doc.exists && doc.exists(path)) {
+  // Another program put another file under the document's name, or wrote into its file, since it
+  // was opened: writing over it replaces what that program made. A file removed is nothing to lose.
+  const bool replacedThere = sameFile && doc.hasFile && !doc.fileAtPath && doc.exists && doc.exists(path);
+
+  // The document is what its file holds: there is nothing to write.
+  if (request.command == SaveCommand::Save && sameFile && !doc.modified && !replacedThere &&
+      entry == img::formatEntry(doc.format) && doc.exists && doc.exists(path)) {
     d.write = false;
     d.pages = doc.pages;
     return d;
   }
 
-  // The questions, in order: the save itself, another file replaced, pages dropped, pixels
-  // changed, what the file held lost, then the extension that fits the page count.
-  if (request.command == SaveCommand::Convert)
-    d.questions.push_back({lines({QStringLiteral("This operation will save the file to disk."), QStringLiteral("Do you want to continue?")}), {}});
-  if (!sameFile && doc.exists && doc.exists(path)) d.questions.push_back({fnOverwriteQuestion(), {}});
-
   d.pages = doc.pages;
   if (entry->maxPages == 1 && doc.pages > 1) {
-    d.questions.push_back({fnDropPagesQuestion(), {}});
     d.pages = 1;
     d.dropsPages = true;
   } else if (doc.pages > entry->maxPages) {
@@ -170,6 +198,50 @@ SaveDecision decideSave(const SaveFacts& doc, const SaveRequest& request) {
                            QLocale(QLocale::English).toString(entry->maxPages)));
   }
 
+  // How each page goes into the file, as the format's entry rules it.
+  d.options = d.keptOptions;
+  d.options.format = code;
+  d.choice.code = format;
+  d.choice.options = d.options;
+  d.choice.compressionChosen = d.keptCompressionChosen;
+  d.choice.optionsChosen = request.command == SaveCommand::Convert;
+  d.routes.reserve(static_cast<std::size_t>(d.pages));
+  Losses losses;
+  bool storedRead = false;
+  std::vector<int> burned;  // pages of the file whose annotations go into their pictures
+  for (int i = 0; i < d.pages; ++i) {
+    const img::PageSource source = doc.pageSource ? doc.pageSource(i) : img::PageSource{};
+    const img::PageRoute r = entry->routePage(source, d.choice);
+    d.routes.push_back(r);
+    storedRead = storedRead || (source.stored && source.from);
+    d.changesPictures = d.changesPictures || r.approximate;
+    if (!doc.fromOwnFile || !doc.fromOwnFile(i)) continue;
+    if (source.hasLayer && !r.keepsLayer) burned.push_back(i);
+    if (r.loses) losses.add(img::extrasWords(r.loses), i);
+    if (r.approximate && !(source.nature.flags & img::kPageLossy)) losses.add(QStringLiteral("its exact pixels"), i);
+  }
+  // The pages that were not changed are read from the document's file: one written into by another
+  // program no longer holds them.
+  if (storedRead && doc.hasFile && !doc.fileUnchanged)
+    return refuse(QStringLiteral("%1 was changed by another program since it was opened: the pages of the document that "
+                                 "were not changed can no longer be read as they were. Nothing was saved.")
+                      .arg(plat::displayPath(doc.path)));
+
+  // The questions, in order: the save itself, another file replaced, pages dropped, pixels
+  // changed, what the file held lost, then the extension that fits the page count.
+  if (request.command == SaveCommand::Convert)
+    d.questions.push_back({lines({QStringLiteral("This operation will save the file to disk."), QStringLiteral("Do you want to continue?")}), {}});
+  if (replacedThere)
+    d.questions.push_back({QStringLiteral("%1 was changed by another program since it was opened. Save your document over it?")
+                               .arg(plat::displayPath(path)),
+                           {}});
+  if (!sameFile && doc.exists && doc.exists(path)) d.questions.push_back({fnOverwriteQuestion(), {}});
+  if (d.dropsPages) d.questions.push_back({fnDropPagesQuestion(), {}});
+
+  d.burnIn = !d.routes.empty() && !d.routes.front().keepsLayer;
+  // A conversion that takes the old file away loses as well what the pictures lose on the way.
+  Losses deleted = losses;
+  bool fewerKinds = false;
   if (entry->keeps != img::kEveryKind && !entry->lossy && doc.pageKind) {
     for (int i = 0; i < d.pages; ++i) {
       const PixelKind k = doc.pageKind(i);
@@ -179,41 +251,48 @@ SaveDecision decideSave(const SaveFacts& doc, const SaveRequest& request) {
                                         .arg(QString::fromLatin1(entry->name), keepsWords(entry->keeps), img::lostWords(k), page),
                                     QStringLiteral("Do you want to continue?")}),
                              {}});
-      d.changesPictures = true;
+      fewerKinds = true;
+      deleted.add(img::lostWords(k), i);
       break;
     }
   }
-  if (sameFile && !doc.lost.isEmpty())
+  d.changesPictures = d.changesPictures || fewerKinds;
+
+  // What the document's file holds beyond what is written is lost with it: by writing over it, and
+  // by a conversion that takes it away afterwards.
+  d.deleteOld = request.command == SaveCommand::Convert && !doc.path.isEmpty() && path != doc.path && !d.dropsPages;
+  const QString name = QFileInfo(doc.path).fileName();
+  if (sameFile && !replacedThere && !losses.empty())
     d.questions.push_back({lines({QStringLiteral("%1 holds %2, which Image Lumivex does not keep: saving over it loses it.")
-                                      .arg(QFileInfo(path).fileName(), doc.lost),
+                                      .arg(name, losses.text(doc.pages)),
                                   QStringLiteral("Do you want to continue?")}),
                            {}});
+  for (int i : burned) deleted.add(QStringLiteral("annotations apart from the pictures"), i);
+  if (d.deleteOld && !deleted.empty()) {
+    d.questions.push_back({lines({QStringLiteral("%1 holds %2, which %3 does not keep.").arg(name, deleted.text(doc.pages), QFileInfo(path).fileName()),
+                                  QStringLiteral("Delete %1 once %2 is written? No keeps it.").arg(name, QFileInfo(path).fileName())}),
+                           {},
+                           true});
+  }
 
   // A page count that does not suit the extension: the extension of the format written is offered.
   const QString ext = suffixOf(path);
-  const bool toDcx = code == img::kFormatDcx && ext == QLatin1String("pcx");
-  const bool toPcx = code == img::kFormatPcx && ext == QLatin1String("dcx") && familyOf(format) == familyOf(img::kFormatPcx);
-  if (toDcx || toPcx) {
-    const QString from = toDcx ? QStringLiteral("PCX") : QStringLiteral("DCX");
-    const QString to = toDcx ? QStringLiteral("DCX") : QStringLiteral("PCX");
-    d.questions.push_back({lines({QStringLiteral("The current %1 file extension is for %2 images.")
-                                      .arg(from, toDcx ? QStringLiteral("single-page") : QStringLiteral("multi-page")),
-                                  QStringLiteral("Do you want to change the file extension to %1?").arg(to)}),
-                           withExtension(path, to)});
+  const FormatEntry* one = img::formatEntry(entry->onePageCode);
+  const FormatEntry* several = img::formatEntry(entry->severalPagesCode);
+  if (one && several && one != several) {
+    const bool toSeveral = entry == several && one->extensionList().contains(ext);
+    const bool toOne = entry == one && several->extensionList().contains(ext) && familyOf(format) == familyOf(one->code());
+    if (toSeveral || toOne) {
+      const QString from = QString::fromLatin1((toSeveral ? one : several)->name);
+      const QString to = QString::fromLatin1((toSeveral ? several : one)->name);
+      d.questions.push_back({lines({QStringLiteral("The current %1 file extension is for %2 images.")
+                                        .arg(from, toSeveral ? QStringLiteral("single-page") : QStringLiteral("multi-page")),
+                                    QStringLiteral("Do you want to change the file extension to %1?").arg(to)}),
+                             withExtension(path, to)});
+    }
   }
 
-  d.options = d.keptOptions;
-  d.options.format = code;
-  d.options.multiPage = false;
-  d.burnIn = entry != img::formatEntry(img::kFormatTiff);
-  d.changesPictures = d.changesPictures || entry->lossy || familyOf(code) != familyOf(doc.format);
-  if (entry == img::formatEntry(img::kFormatTiff)) {
-    d.fromTiff = img::isTiffFormat(doc.format);
-    if (d.keptCompressionChosen) d.tiff.chosen = d.keptOptions.tiffCompression;
-    // A page of no compression of its own takes the compression of the document's kind of TIFF.
-    d.tiff.forNew = img::isTiffFormat(format) ? img::codeCompression(format) : img::kTiffNone;
-  }
-  d.deleteOld = request.command == SaveCommand::Convert && !doc.path.isEmpty() && path != doc.path && !d.dropsPages;
+  d.changesPictures = d.changesPictures || familyOf(code) != familyOf(doc.format);
   return d;
 }
 

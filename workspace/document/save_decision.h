@@ -3,8 +3,9 @@
 // and without any window: the steps before a name is known (a format for an untitled image, the
 // warning for formats that are read but not written, whether a name is asked), then, from the
 // document and the command, the questions in their order and what is written: the file, the format,
-// the pages, the compression of each TIFF page and what happens to the annotations. Every format's
-// part in it is asked of the format's entry.
+// the pages and how each goes into the file (copied as stored, or written anew losing what), what
+// happens to the annotations and to the file converted. Every format's part in it is asked of the
+// format's entry; no format is named here.
 #include "controls/imaging/codec.h"
 #include "controls/imaging/formats/format_entry.h"
 
@@ -25,9 +26,20 @@ struct SaveFacts {
   bool modified = false;   // changed since it was opened or last saved
   QString achId;           // set for a document retrieved from the archive
   bool commitSave = false; // Archive > Send runs the save
-  QString lost;            // what the file holds that the pictures as held do not (transparency ...)
   img::SaveOptions options;       // the document's own options
   bool compressionChosen = false; // a TIFF compression was chosen for this document
+  // The document's file as it was opened (or last saved), when it has one: whether its name still
+  // leads to it as it was (false when another program renamed another file over it, wrote into it
+  // or removed it), and whether it is still as it was opened (false when another program wrote
+  // into the file itself: its unchanged pages can no longer be read).
+  bool hasFile = false;
+  bool fileAtPath = true;
+  bool fileUnchanged = true;
+  // A page (0-based) as far as it is known without decoding it: whether it is as its file stores
+  // it, which file's format, its stored nature, whether it carries annotations.
+  std::function<img::PageSource(int)> pageSource;
+  // Whether a page is (or, edited, was) a page of the document's own file.
+  std::function<bool(int)> fromOwnFile;
   // The kind of a page's pixels (0-based); asked only for pages a format keeps less of.
   std::function<img::PixelKind(int)> pageKind;
   // Whether a file exists (Save As and Convert ask before they replace another file).
@@ -57,21 +69,13 @@ struct SaveRequest {
   bool compressionChosen = false;
 };
 
-// A question; every No stops the save, but for a question that offers another name: its No keeps
-// the name and the save goes on.
+// A question; every No stops the save, but for a question that offers another name (its No keeps
+// the name and the save goes on) and the question whether a converted file's original goes (its
+// No keeps the original and the save goes on).
 struct SaveQuestion {
   QString text;
   QString pathOnYes;
-};
-
-// Which compression each page of a TIFF is written with.
-struct TiffPages {
-  int32_t chosen = -1;               // chosen for the document: every page that it holds
-  int32_t forNew = img::kTiffNone;   // a page without a compression of its own (edited, new, of another format)
-  // A page of this kind, read with this compression (-1: none of its own). A compression that
-  // cannot hold the page gives way to one that keeps every pixel: group 4 for black and white,
-  // LZW for the rest.
-  int32_t compressionFor(img::PixelKind kind, int32_t own) const;
+  bool deletesOldOnYes = false;
 };
 
 struct SaveDecision {
@@ -82,15 +86,14 @@ struct SaveDecision {
   bool write = true;
   QString path;
   int16_t format = 0;        // the code handed to the writer (its entry writes)
+  const img::FormatEntry* entry = nullptr;  // the format written
   int pages = 0;             // the first pages of the document that are written
   bool dropsPages = false;   // the pages after them leave the document once the file is written
   bool burnIn = false;       // layers are drawn into the pictures: the format keeps none
   bool changesPictures = false;  // what is written may differ from the pictures (lossy, fewer colours, burned in)
   img::SaveOptions options;  // the options written with (format set)
-  TiffPages tiff;
-  // The pages that are pages of a file are pages of a TIFF: written as TIFF, those not changed
-  // can go over as they are stored.
-  bool fromTiff = false;
+  img::WriteChoice choice;   // what the pages are written as, for the format's rules of each page
+  std::vector<img::PageRoute> routes;  // how each page written goes into the file
   bool deleteOld = false;    // Convert to a new name: the old file goes once the new one is written
   // The document's options from now on.
   img::SaveOptions keptOptions;

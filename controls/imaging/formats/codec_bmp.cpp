@@ -82,8 +82,9 @@ void decodeRle(ByteReader& r, Bitmap& b, bool rle4, bool& truncated) {
   }
 }
 
-// The DIB at the start of data; bitsOffset, when non-zero, is where the rows start in data.
-Bitmap decodeDib(std::span<const uint8_t> data, uint64_t bitsOffset, const char* format) {
+// The DIB at the start of data; bitsOffset, when non-zero, is where the rows start in data. extras
+// learns of an alpha channel that makes some pixel less than opaque.
+Bitmap decodeDib(std::span<const uint8_t> data, uint64_t bitsOffset, const char* format, StoredExtras* extras = nullptr) {
   ByteReader r(data, format);
   const uint32_t headerSize = r.u32le();
   int64_t width = 0, height = 0;
@@ -92,6 +93,7 @@ Bitmap decodeDib(std::span<const uint8_t> data, uint64_t bitsOffset, const char*
   int32_t xppm = 0, yppm = 0;
   bool core = false;
   uint32_t masks[3] = {0, 0, 0};
+  uint32_t alphaMask = 0;
   if (headerSize == 12) {
     core = true;
     width = r.u16le();
@@ -114,6 +116,7 @@ Bitmap decodeDib(std::span<const uint8_t> data, uint64_t bitsOffset, const char*
       masks[1] = r.u32le();
       masks[2] = r.u32le();
     }
+    if (headerSize >= 56) alphaMask = r.u32le();
     r.seek(headerSize);
     if (compression == kBiBitfields && headerSize == 40) {
       masks[0] = r.u32le();
@@ -184,6 +187,9 @@ Bitmap decodeDib(std::span<const uint8_t> data, uint64_t bitsOffset, const char*
     masks[2] = 0xFF;
   }
   const MaskChannel cr = channelOf(masks[0]), cg = channelOf(masks[1]), cb = channelOf(masks[2]);
+  // Only the pixels of 16 or 32 bits have room for an alpha channel beside their colours.
+  if (bpp <= 8 || bpp == 24) alphaMask = 0;
+  bool seeThrough = false;
   for (int64_t y = 0; y < height; ++y) {
     const int64_t srcRow = topDown ? y : height - 1 - y;
     const uint8_t* s = src + srcRow * srcStride;
@@ -198,6 +204,7 @@ Bitmap decodeDib(std::span<const uint8_t> data, uint64_t bitsOffset, const char*
         if (bpp == 16) v = static_cast<uint32_t>(s[x * 2] | (s[x * 2 + 1] << 8));
         else v = static_cast<uint32_t>(s[x * 4]) | (static_cast<uint32_t>(s[x * 4 + 1]) << 8) |
                  (static_cast<uint32_t>(s[x * 4 + 2]) << 16) | (static_cast<uint32_t>(s[x * 4 + 3]) << 24);
+        seeThrough = seeThrough || (v & alphaMask) != alphaMask;
         d[x * 3] = cb.get(v, masks[2]);
         d[x * 3 + 1] = cg.get(v, masks[1]);
         d[x * 3 + 2] = cr.get(v, masks[0]);
@@ -205,6 +212,7 @@ Bitmap decodeDib(std::span<const uint8_t> data, uint64_t bitsOffset, const char*
     }
   }
   (void)outBytes;
+  if (extras) *extras = seeThrough ? kExtraTransparency : 0;
   return b;
 }
 
@@ -212,14 +220,14 @@ Bitmap decodeDib(std::span<const uint8_t> data, uint64_t bitsOffset, const char*
 
 Bitmap fromPackedDib(std::span<const uint8_t> dib) { return decodeDib(dib, 0, "bitmap"); }
 
-Bitmap decodeBmp(std::span<const uint8_t> data) {
+Bitmap decodeBmp(std::span<const uint8_t> data, StoredExtras* extras) {
   ByteReader r(data, "BMP");
   if (r.u8() != 'B' || r.u8() != 'M') r.damaged("not a BMP file");
   r.u32le();
   r.u32le();
   const uint32_t offBits = r.u32le();
   if (offBits < 14 + 12 || offBits > data.size()) r.damaged("bad pixel offset");
-  return decodeDib(data.subspan(14), offBits - 14, "BMP");
+  return decodeDib(data.subspan(14), offBits - 14, "BMP", extras);
 }
 
 std::vector<uint8_t> encodeBmp(const Bitmap& b) {

@@ -280,11 +280,11 @@ void runWriting(WritingJob& job) {
 
 }  // namespace
 
-Bitmap decodeJpeg(std::span<const uint8_t> data, int16_t* formatOut, QString* lost) {
+Bitmap decodeJpeg(std::span<const uint8_t> data, int16_t* formatOut, StoredExtras* extras) {
   int16_t format = kFormatJpeg;
   Bitmap b = decodeJpegReduced(data, 0, &format);
   if (formatOut) *formatOut = format;
-  if (lost && format == kFormatJpegCmyk) *lost = QStringLiteral("CMYK colours");
+  if (extras) *extras = format == kFormatJpegCmyk ? kExtraCmyk : 0;
   return b;
 }
 

@@ -286,57 +286,37 @@ namespace {
 std::span<const uint8_t> bytesOf(const QByteArray& a) { return {reinterpret_cast<const uint8_t*>(a.constData()), static_cast<std::size_t>(a.size())}; }
 
 // The page table of a DCX file on disk.
-std::vector<DcxPage> dcxFileTable(const QString& path) {
-  int64_t size = 0;
-  const QByteArray head = readFilePart(path, 0, kDcxHeaderBytes, size);
-  return dcxPageTable(bytesOf(head), static_cast<uint64_t>(size));
+std::vector<DcxPage> dcxFileTable(const HeldFile& file) {
+  return dcxPageTable(bytesOf(file.read(0, kDcxHeaderBytes)), static_cast<uint64_t>(file.size()));
+}
+
+QByteArray pageBytes(const HeldFile& file, const DcxPage& p) {
+  return file.read(static_cast<int64_t>(p.start), static_cast<int64_t>(p.end - p.start));
 }
 
 }  // namespace
 
-namespace {
-
-// Bytes [offset, offset + length) of the open file.
-QByteArray preadAll(int fd, uint64_t offset, uint64_t length, const QString& path) {
-  QByteArray out(static_cast<qsizetype>(length), Qt::Uninitialized);
-  uint64_t done = 0;
-  while (done < length) {
-    const ssize_t n = ::pread(fd, out.data() + done, length - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) fail(kErrDamaged, QStringLiteral("The file %1 cannot be read: %2").arg(path, QString::fromLocal8Bit(std::strerror(n < 0 ? errno : EIO))));
-    done += static_cast<uint64_t>(n);
-  }
-  return out;
-}
-
-}  // namespace
-
-OpenedFile readDcxDocument(const QString& path, int fd) {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) fail(75, QStringLiteral("Cannot open %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
-  const uint64_t size = static_cast<uint64_t>(st.st_size);
-  const std::vector<DcxPage> pages = dcxPageTable(bytesOf(preadAll(fd, 0, std::min<uint64_t>(size, kDcxHeaderBytes), path)), size);
-  if (pages.empty()) fail(kErrDamaged, QStringLiteral("DCX: %1 holds no page").arg(path));
+OpenedFile readDcxDocument(const HeldFilePtr& file) {
+  const std::vector<DcxPage> pages = dcxFileTable(*file);
+  if (pages.empty()) fail(kErrDamaged, QStringLiteral("DCX: %1 holds no page").arg(file->path()));
   OpenedFile f;
   f.pages = static_cast<int32_t>(pages.size());
   f.layers.resize(pages.size());
+  f.natures.assign(pages.size(), PageNature{kFormatDcx, 0, 0});
   f.first.format = kFormatDcx;
-  f.first.bitmap = decodePcxAs(bytesOf(preadAll(fd, pages[0].start, pages[0].end - pages[0].start, path)), "DCX");
+  f.first.bitmap = decodePcxAs(bytesOf(pageBytes(*file, pages[0])), "DCX");
   return f;
 }
 
-int32_t dcxFilePageCount(const QString& path) { return static_cast<int32_t>(dcxFileTable(path).size()); }
+int32_t dcxFilePageCount(const HeldFile& file) { return static_cast<int32_t>(dcxFileTable(file).size()); }
 
-Decoded readDcxPage(const QString& path, int32_t page) {
-  const std::vector<DcxPage> pages = dcxFileTable(path);
+Decoded readDcxPage(const HeldFile& file, int32_t page) {
+  const std::vector<DcxPage> pages = dcxFileTable(file);
   if (page < 1 || page > static_cast<int32_t>(pages.size()))
     fail(kErrBadPage, QStringLiteral("DCX: page %1 does not exist (%2 pages)").arg(page).arg(pages.size()));
-  const DcxPage& p = pages[static_cast<std::size_t>(page - 1)];
-  int64_t size = 0;
-  const QByteArray bytes = readFilePart(path, static_cast<int64_t>(p.start), static_cast<int64_t>(p.end - p.start), size);
   Decoded d;
   d.format = kFormatDcx;
-  d.bitmap = decodePcxAs(bytesOf(bytes), "DCX");
+  d.bitmap = decodePcxAs(bytesOf(pageBytes(file, pages[static_cast<std::size_t>(page - 1)])), "DCX");
   return d;
 }
 
@@ -376,7 +356,7 @@ class DcxPageWriter final : public PageWriter {
     writeAllTo(fd_, header, path_);
     at_ = kDcxHeaderBytes;
   }
-  void addPage(const Bitmap& page, const SaveOptions&) override {
+  PageNature addPage(const Bitmap& page, const SaveOptions&) override {
     if (offsets_.size() >= static_cast<std::size_t>(kDcxMaxPages))
       fail(kErrWrite, QStringLiteral("DCX files hold at most %1 pages: %2 cannot take more").arg(kDcxMaxPages).arg(path_));
     const std::vector<uint8_t> bytes = encodePcx(page);
@@ -384,6 +364,7 @@ class DcxPageWriter final : public PageWriter {
     writeAllTo(fd_, bytes, path_);
     offsets_.push_back(static_cast<uint32_t>(at_));
     at_ += bytes.size();
+    return {kFormatDcx, 0, 0};
   }
   void finish() override {
     std::vector<uint8_t> table;

@@ -240,7 +240,7 @@ bool identityGray(const Bitmap& b) {
 
 }  // namespace
 
-Bitmap decodePng(std::span<const uint8_t> data, QString* lost) {
+Bitmap decodePng(std::span<const uint8_t> data, StoredExtras* extras) {
   DecodeJob job;
   job.src.d = data;
   runDecode(job);
@@ -248,12 +248,7 @@ Bitmap decodePng(std::span<const uint8_t> data, QString* lost) {
   if (job.failure == 2) failDamaged(QStringLiteral("PNG"), QStringLiteral("invalid picture size"));
   if (job.failure == 3) pictureTooLarge(job.width, job.height);
   if (job.failure == 4) rt::Raise(rt::kErrCancel, QString(), QStringLiteral("The opening was cancelled."));
-  if (lost) {
-    QStringList l;
-    if (job.transparency) l << QStringLiteral("transparency");
-    if (job.deep) l << QStringLiteral("16-bit samples");
-    *lost = l.join(QStringLiteral(", "));
-  }
+  if (extras) *extras = static_cast<StoredExtras>((job.transparency ? kExtraTransparency : 0) | (job.deep ? kExtraDeepSamples : 0));
   return std::move(job.out);
 }
 

@@ -53,7 +53,7 @@ uint32_t bit(ByteReader& r) {
 
 }  // namespace
 
-Bitmap decodePnm(std::span<const uint8_t> data, int16_t* formatOut) {
+Bitmap decodePnm(std::span<const uint8_t> data, int16_t* formatOut, StoredExtras* extras) {
   ByteReader r(data, "PNM");
   if (r.u8() != 'P') r.damaged("not a portable anymap");
   const int kind = r.u8() - '0';
@@ -69,6 +69,8 @@ Bitmap decodePnm(std::span<const uint8_t> data, int16_t* formatOut) {
   Bitmap::checkedSize(w, h, outBpp);
   const int samples = family == 3 ? 3 : 1;
   const int sampleBytes = maxval > 255 ? 2 : 1;
+  // Samples finer than 8 bits are read as the nearest of 256 levels.
+  if (extras) *extras = maxval > 255 ? kExtraDeepSamples : 0;
   const uint64_t count = static_cast<uint64_t>(w) * h * samples;
   if (raw) {
     if (r.atEnd()) r.damaged("file is truncated");

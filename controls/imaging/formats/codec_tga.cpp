@@ -17,7 +17,7 @@ QRgb colourOf(const uint8_t* p, int bits) {
 }
 }  // namespace
 
-Bitmap decodeTga(std::span<const uint8_t> data, QString* lost) {
+Bitmap decodeTga(std::span<const uint8_t> data, StoredExtras* extras) {
   ByteReader r(data, "TGA");
   const uint8_t idLength = r.u8();
   const uint8_t cmapType = r.u8();
@@ -37,7 +37,7 @@ Bitmap decodeTga(std::span<const uint8_t> data, QString* lost) {
   if (base == 2 && depth != 15 && depth != 16 && depth != 24 && depth != 32) r.damaged("unsupported depth");
   if (base == 3 && depth != 8) r.damaged("unsupported grey depth");
   // Alpha bits in 32-bit pixels are let go: the picture as read is opaque.
-  if (lost && base == 2 && depth == 32 && (descriptor & 0x0F) != 0) *lost = QStringLiteral("transparency");
+  if (extras) *extras = base == 2 && depth == 32 && (descriptor & 0x0F) != 0 ? kExtraTransparency : 0;
   r.skip(idLength);
   std::vector<QRgb> palette(256, qRgb(0, 0, 0));
   if (cmapType == 1) {

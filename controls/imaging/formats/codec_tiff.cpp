@@ -123,7 +123,7 @@ struct PageFile {
   int fd = -1;
   uint64_t pos = 0;
   uint64_t size = 0;
-  uint64_t first = 0;  // the directory offset the header gives
+  uint64_t first = 0;  // the directory offset the header gives; 0 leaves the header as it is
   bool big = false;    // BigTIFF: an 8-byte offset at byte 8, else a 4-byte one at byte 4
   bool bigEndian = false;
 };
@@ -132,7 +132,7 @@ tmsize_t pageRead(thandle_t h, void* buf, tmsize_t n) {
   if (n <= 0) return 0;
   const ssize_t got = ::pread(f->fd, buf, static_cast<std::size_t>(n), static_cast<off_t>(f->pos));
   if (got <= 0) return got < 0 ? -1 : 0;
-  const uint64_t field = f->big ? 8 : 4, width = f->big ? 8 : 4, end = f->pos + static_cast<uint64_t>(got);
+  const uint64_t field = f->big ? 8 : 4, width = f->first == 0 ? 0 : f->big ? 8 : 4, end = f->pos + static_cast<uint64_t>(got);
   for (uint64_t k = 0; k < width; ++k) {
     const uint64_t at = field + k;
     if (at < f->pos || at >= end) continue;
@@ -182,24 +182,6 @@ void openMemory(TiffHandle& h, std::span<const uint8_t> data) {
   h.t = TIFFClientOpenExt("memory", "rm", &h.mem, memRead, memWrite, memSeek, memClose, memSize, memMap, memUnmap,
                           options.o);
   if (!h.t) tiffDamaged(QStringLiteral("it cannot be read as TIFF"));
-}
-
-// Opens the chain of a file the caller has open already (fd): libtiff reads through a duplicate
-// of the descriptor, not mapped (a mapping keeps every part of the file it has touched resident,
-// for each handle again), instead of opening the file again.
-void openFile(TiffHandle& h, const QString& path, int fd) {
-  setupLibtiff();
-  tLastTiffError.clear();
-  const QByteArray native = plat::nativePath(path);
-  ReadOptions options;
-  const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  if (own < 0) fail(75, QStringLiteral("Cannot open %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
-  ::lseek(own, 0, SEEK_SET);
-  h.t = TIFFFdOpenExt(own, native.constData(), "rm", options.o);
-  if (!h.t) {
-    ::close(own);
-    tiffDamaged(QStringLiteral("it cannot be read as TIFF"));
-  }
 }
 
 int32_t countPages(TIFF* t) {
@@ -501,8 +483,31 @@ bool readReducedBilevel(TIFF* t, int maxSide, Bitmap& out) {
   return true;
 }
 
+// What the directory the handle is on says of its page, without decoding its pixels.
+PageNature natureOf(TIFF* t) {
+  uint16_t bps = 1, spp = 1, comp = COMPRESSION_NONE, photometric = PHOTOMETRIC_MINISWHITE, extra = 0;
+  uint16_t* extraKinds = nullptr;
+  TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bps);
+  TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &spp);
+  TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &comp);
+  if (!TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric)) photometric = spp >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISWHITE;
+  TIFFGetField(t, TIFFTAG_EXTRASAMPLES, &extra, &extraKinds);
+  PageNature n;
+  n.code = codeForCompression(t, comp);
+  if (extra > 0) n.extras |= kExtraTransparency;
+  if (bps > 8) n.extras |= kExtraDeepSamples;
+  if (photometric == PHOTOMETRIC_SEPARATED) n.extras |= kExtraCmyk;
+  if (comp == COMPRESSION_JPEG || comp == COMPRESSION_OJPEG) n.flags |= kPageLossy;
+  if (TIFFIsBigEndian(t)) n.flags |= kPageBigEndian;
+  // Its data goes into a new file as it is wherever the library writes the compression: old-style
+  // JPEG is read only.
+  if (comp != COMPRESSION_OJPEG && TIFFIsCODECConfigured(comp)) n.flags |= kPageCopyable;
+  if (n.code == kFormatTiff && comp != COMPRESSION_NONE) n.flags |= kPageOtherCoding;
+  return n;
+}
+
 // The page the handle is on (page numbers it in messages).
-Bitmap readCurrentPage(TIFF* t, int32_t page, int16_t* formatOut, QString* lost = nullptr) {
+Bitmap readCurrentPage(TIFF* t, int32_t page, int16_t* formatOut, StoredExtras* extras = nullptr) {
   uint32_t w = 0, h = 0;
   uint16_t bps = 1, spp = 1, photometric = PHOTOMETRIC_MINISWHITE, planar = PLANARCONFIG_CONTIG, comp = COMPRESSION_NONE;
   if (!TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h))
@@ -513,16 +518,7 @@ Bitmap readCurrentPage(TIFF* t, int32_t page, int16_t* formatOut, QString* lost 
   TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &comp);
   if (!TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric)) photometric = spp >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISWHITE;
   if (formatOut) *formatOut = codeForCompression(t, comp);
-  if (lost) {
-    uint16_t extra = 0;
-    uint16_t* extraKinds = nullptr;
-    TIFFGetField(t, TIFFTAG_EXTRASAMPLES, &extra, &extraKinds);
-    QStringList l;
-    if (extra > 0) l << QStringLiteral("transparency");
-    if (bps > 8) l << QStringLiteral("%1-bit samples").arg(bps);
-    if (photometric == PHOTOMETRIC_SEPARATED) l << QStringLiteral("CMYK colours");
-    *lost = l.join(QStringLiteral(", "));
-  }
+  if (extras) *extras = natureOf(t).extras;
 
   Bitmap b;
   bool done = false;
@@ -592,27 +588,25 @@ Bitmap decodeTiff(std::span<const uint8_t> data, int32_t page, int16_t* formatOu
 namespace {
 
 // The file last read stays open with the offsets of its pages, so the pages of a document are
-// read one after another without opening the file and walking its directory chain each time.
-// The file's identity (device, inode, size, modification time) tells when it has changed.
-struct FileKey {
-  dev_t dev = 0;
-  ino_t ino = 0;
-  off_t size = 0;
-  int64_t mtimeNs = 0;
-  bool operator==(const FileKey&) const = default;
-};
+// read one after another without walking its directory chain each time. A file is known by its
+// identity (device, inode, size, modification time), not by its name: a file renamed over the
+// name of one that is held is another file.
 
-// The annotation layer of every page, read on the same walk of the chain as its offsets; shared,
-// since every thread's handle of a long document would otherwise keep a copy.
-using PageLayers = std::shared_ptr<const std::vector<std::vector<uint8_t>>>;
+// What the walk of the chain learns of every page: its layer and its nature; shared, since every
+// thread's handle of a long document would otherwise keep a copy.
+struct PageFacts {
+  std::vector<std::vector<uint8_t>> layers;
+  std::vector<PageNature> natures;
+};
+using SharedPageFacts = std::shared_ptr<const PageFacts>;
 
 struct CachedTiff {
   QString path;
-  FileKey key;
-  int fd = -1;  // the file, read by every page's own handle
+  FileIdentity key;
+  int fd = -1;  // the file, read by every page's own handle (only by position: no shared offset)
   bool big = false, bigEndian = false;
   std::vector<uint64_t> offsets;
-  PageLayers layers;
+  SharedPageFacts facts;
   bool cutShort = false;  // the chain of pages breaks off before its end
   ~CachedTiff() {
     if (fd >= 0) ::close(fd);
@@ -632,40 +626,23 @@ std::unique_ptr<CachedTiff>& cachedTiff() {
   return c;
 }
 
-FileKey keyOfStat(const struct stat& st) {
-  FileKey k;
-  k.dev = st.st_dev;
-  k.ino = st.st_ino;
-  k.size = st.st_size;
-  k.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  return k;
-}
-
-bool keyOf(const QString& path, FileKey& k) {
-  struct stat st{};
-  if (::stat(plat::nativePath(path).constData(), &st) != 0) return false;
-  k = keyOfStat(st);
-  return true;
-}
-
 // The offsets of the pages of the files last opened, shared by all threads: each thread needs a
 // handle of its own, but the chain of pages is walked once per file, not once per thread.
 struct KnownChain {
-  QString path;
-  FileKey key;
+  FileIdentity key;
   std::vector<uint64_t> offsets;
-  PageLayers layers;
+  SharedPageFacts facts;
   bool cutShort = false;
 };
 std::mutex gChainsMutex;
 std::vector<KnownChain> gChains;  // the most recent last
 
-bool knownChain(const QString& path, const FileKey& k, CachedTiff& c) {
+bool knownChain(const FileIdentity& k, CachedTiff& c) {
   std::lock_guard<std::mutex> lock(gChainsMutex);
   for (const KnownChain& chain : gChains)
-    if (chain.path == path && chain.key == k) {
+    if (chain.key == k) {
       c.offsets = chain.offsets;
-      c.layers = chain.layers;
+      c.facts = chain.facts;
       c.cutShort = chain.cutShort;
       return true;
     }
@@ -674,9 +651,9 @@ bool knownChain(const QString& path, const FileKey& k, CachedTiff& c) {
 
 void rememberChain(const CachedTiff& c) {
   std::lock_guard<std::mutex> lock(gChainsMutex);
-  std::erase_if(gChains, [&](const KnownChain& chain) { return chain.path == c.path; });
+  std::erase_if(gChains, [&](const KnownChain& chain) { return chain.key == c.key; });
   if (gChains.size() >= 8) gChains.erase(gChains.begin());
-  gChains.push_back({c.path, c.key, c.offsets, c.layers, c.cutShort});
+  gChains.push_back({c.key, c.offsets, c.facts, c.cutShort});
 }
 
 void openPage(const CachedTiff& c, int32_t page, PageHandle& p);
@@ -694,52 +671,62 @@ void tellCounting(const CachedTiff& chain, bool& firstTold) {
     first.format = kFormatTiff;
     PageHandle p;
     openPage(chain, 1, p);
-    first.bitmap = readCurrentPage(p.h.t, 1, &first.format, &first.lost);
+    first.bitmap = readCurrentPage(p.h.t, 1, &first.format, &first.extras);
     counting->firstPage(first);
   }
   if (counting->counted && !counting->counted(static_cast<int32_t>(chain.offsets.size())))
     rt::Raise(rt::kErrCancel, QString(), QStringLiteral("The opening was cancelled."));
 }
 
-CachedTiff& openCached(const QString& path, int fd = -1) {
-  FileKey k;
-  if (!keyOf(path, k)) fail(53, QStringLiteral("File not found: %1").arg(path));
+// The pages of a held file, its chain walked once (by this thread or any other before). Reads
+// only the file that was opened; one that has since been written into in place is refused.
+CachedTiff& openCached(const HeldFile& file) {
+  file.checkUnchanged();
   auto& c = cachedTiff();
-  if (c && c->path == path && c->key == k) return *c;
+  if (c && c->key == file.identity()) {
+    c->path = file.path();
+    return *c;
+  }
   c.reset();
   auto n = std::make_unique<CachedTiff>();
-  n->path = path;
-  if (fd >= 0) {
-    n->fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  } else {
-    n->fd = openFileToRead(path);
-  }
-  if (n->fd < 0) fail(75, QStringLiteral("Cannot open %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
-  // The file as it is read, whatever may have replaced it under its name since it was looked up.
-  struct stat st{};
-  if (::fstat(n->fd, &st) != 0) fail(75, QStringLiteral("Cannot open %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
-  n->key = keyOfStat(st);
+  n->path = file.path();
+  n->key = file.identity();
+  n->fd = ::fcntl(file.fd(), F_DUPFD_CLOEXEC, 0);
+  if (n->fd < 0) fail(75, QStringLiteral("Cannot open %1: %2").arg(file.path(), QString::fromLocal8Bit(std::strerror(errno))));
   uint8_t header[4] = {};
   if (::pread(n->fd, header, sizeof header, 0) != static_cast<ssize_t>(sizeof header)) tiffDamaged(QStringLiteral("it cannot be read as TIFF"));
   n->bigEndian = header[0] == 'M';
   n->big = (n->bigEndian ? header[3] : header[2]) == 43;
-  if (!knownChain(path, n->key, *n)) {
-    // The chain is walked once through a handle of the whole file, every page's layer on the way.
-    TiffHandle whole;
-    openFile(whole, path, n->fd);
-    auto layers = std::make_shared<std::vector<std::vector<uint8_t>>>();
+  if (!knownChain(n->key, *n)) {
+    // The chain is walked once through a handle of the whole file, every page's layer and nature
+    // on the way; it reads by position, as the page handles do, so walks on several threads do not
+    // disturb each other.
+    setupLibtiff();
+    tLastTiffError.clear();
+    PageFile whole;
+    whole.fd = n->fd;
+    whole.size = static_cast<uint64_t>(n->key.size);
+    whole.big = n->big;
+    whole.bigEndian = n->bigEndian;
+    TiffHandle walk;
+    ReadOptions options;
+    walk.t = TIFFClientOpenExt(plat::nativePath(n->path).constData(), "rm", &whole, pageRead, memWrite, pageSeek, memClose,
+                               pageSize, noMap, memUnmap, options.o);
+    if (!walk.t) tiffDamaged(QStringLiteral("it cannot be read as TIFF"));
+    auto facts = std::make_shared<PageFacts>();
     bool firstTold = false;
     for (;;) {
-      n->offsets.push_back(TIFFCurrentDirOffset(whole.t));
-      layers->push_back(pageAnnotation(whole.t));
+      n->offsets.push_back(TIFFCurrentDirOffset(walk.t));
+      facts->layers.push_back(pageAnnotation(walk.t));
+      facts->natures.push_back(natureOf(walk.t));
       if (n->offsets.size() % kCountingStep == 0) tellCounting(*n, firstTold);
-      if (TIFFLastDirectory(whole.t) || n->offsets.size() >= static_cast<std::size_t>(kMaxTiffPages)) break;
-      if (!TIFFReadDirectory(whole.t)) {
+      if (TIFFLastDirectory(walk.t) || n->offsets.size() >= static_cast<std::size_t>(kMaxTiffPages)) break;
+      if (!TIFFReadDirectory(walk.t)) {
         n->cutShort = true;
         break;
       }
     }
-    n->layers = std::move(layers);
+    n->facts = std::move(facts);
     rememberChain(*n);
   }
   c = std::move(n);
@@ -767,62 +754,96 @@ void openPage(const CachedTiff& c, int32_t page, PageHandle& p) {
 
 void setWholeStripLimit(std::size_t bytes) { gWholeStripLimit.store(bytes, std::memory_order_relaxed); }
 
-void releaseTiffFile(const QString& path) {
+void releaseTiffFile(const HeldFile& file) {
   auto& c = cachedTiff();
-  if (c && c->path == path) c.reset();
+  if (c && c->key == file.identity()) c.reset();
 }
 
-void forgetTiffFile(const QString& path) {
-  releaseTiffFile(path);
+void forgetTiffChains() {
+  cachedTiff().reset();
   std::lock_guard<std::mutex> lock(gChainsMutex);
-  std::erase_if(gChains, [&](const KnownChain& chain) { return chain.path == path; });
+  gChains.clear();
 }
 
-int32_t tiffFilePageCount(const QString& path) { return static_cast<int32_t>(openCached(path).offsets.size()); }
+int32_t tiffFilePageCount(const HeldFile& file) { return static_cast<int32_t>(openCached(file).offsets.size()); }
 
-OpenedFile readTiffDocument(const QString& path, int fd) {
-  CachedTiff& c = openCached(path, fd);
+OpenedFile readTiffDocument(const HeldFilePtr& file) {
+  CachedTiff& c = openCached(*file);
   OpenedFile d;
   d.pages = static_cast<int32_t>(c.offsets.size());
-  d.layers = *c.layers;
+  d.layers = c.facts->layers;
+  d.natures = c.facts->natures;
   d.cutShort = c.cutShort;
+  d.tiffByteOrder = c.bigEndian ? 1 : 0;
   d.first.format = kFormatTiff;
   PageHandle p;
   openPage(c, 1, p);
-  d.first.bitmap = readCurrentPage(p.h.t, 1, &d.first.format, &d.first.lost);
+  d.first.bitmap = readCurrentPage(p.h.t, 1, &d.first.format, &d.first.extras);
   return d;
 }
 
-Bitmap readTiffFile(const QString& path, int32_t page, int16_t* formatOut) {
-  CachedTiff& c = openCached(path);
+Decoded readTiffFile(const HeldFile& file, int32_t page) {
+  CachedTiff& c = openCached(file);
   PageHandle p;
   openPage(c, page, p);
-  return readCurrentPage(p.h.t, page, formatOut);
+  Decoded d;
+  d.format = kFormatTiff;
+  d.bitmap = readCurrentPage(p.h.t, page, &d.format, &d.extras);
+  return d;
 }
 
-Bitmap readTiffFileReduced(const QString& path, int32_t page, int maxSide, int16_t* formatOut, int32_t* fullW,
-                           int32_t* fullH) {
-  CachedTiff& c = openCached(path);
+Decoded readTiffFileReduced(const HeldFile& file, int32_t page, int maxSide, int32_t* fullW, int32_t* fullH) {
+  CachedTiff& c = openCached(file);
   PageHandle p;
   openPage(c, page, p);
   TIFF* t = p.h.t;
   uint32_t w = 0, h = 0;
   TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
   TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
-  Bitmap b;
-  if (!readReducedBilevel(t, maxSide, b)) {
-    b = readCurrentPage(t, page, formatOut);
+  Decoded d;
+  d.format = kFormatTiff;
+  if (!readReducedBilevel(t, maxSide, d.bitmap)) {
+    d.bitmap = readCurrentPage(t, page, &d.format, &d.extras);
   } else {
-    if (formatOut) {
-      uint16_t comp = COMPRESSION_NONE;
-      TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &comp);
-      *formatOut = codeForCompression(t, comp);
-    }
-    b.annotation = pageAnnotation(t);
+    const PageNature n = natureOf(t);
+    d.format = n.code;
+    d.extras = n.extras;
+    d.bitmap.annotation = pageAnnotation(t);
   }
   if (fullW) *fullW = static_cast<int32_t>(w);
   if (fullH) *fullH = static_cast<int32_t>(h);
-  return b;
+  return d;
+}
+
+std::optional<JpegWriting> tiffPageWriting(const HeldFile& file, int32_t page) {
+  CachedTiff& c = openCached(file);
+  PageHandle p;
+  openPage(c, page, p);
+  TIFF* t = p.h.t;
+  uint16_t comp = COMPRESSION_NONE;
+  TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &comp);
+  if (comp != COMPRESSION_JPEG) return std::nullopt;
+  // The page's first piece of data behind the tables the page shares: one whole JPEG stream, whose
+  // header tells the quality and the sampling.
+  const bool tiled = TIFFIsTiled(t);
+  const uint64_t size = TIFFGetStrileByteCount(t, 0);
+  if (size < 4 || size > maxBitmapBytes() * 2 + 4096) return std::nullopt;
+  std::vector<uint8_t> piece(static_cast<std::size_t>(size));
+  const auto n = static_cast<tmsize_t>(size);
+  if ((tiled ? TIFFReadRawTile(t, 0, piece.data(), n) : TIFFReadRawStrip(t, 0, piece.data(), n)) != n) return std::nullopt;
+  std::vector<uint8_t> stream;
+  uint32_t count = 0;
+  void* tables = nullptr;
+  if (TIFFGetField(t, TIFFTAG_JPEGTABLES, &count, &tables) && tables && count > 4) {
+    const auto* b = static_cast<const uint8_t*>(tables);
+    stream.assign(b, b + count - 2);  // without its end marker
+    stream.insert(stream.end(), piece.begin() + 2, piece.end());  // without its start marker
+  } else {
+    stream = std::move(piece);
+  }
+  const JpegWriting w = jpegFileWriting(stream);
+  if (w.luminanceQuality <= 0) return std::nullopt;
+  return w;
 }
 
 namespace {
@@ -940,7 +961,14 @@ void writePage(TIFF* t, const Bitmap& src, const SaveOptions& o, bool oneStrip =
     TIFFSetField(t, TIFFTAG_GROUP3OPTIONS, comp == kTiffG3_2D ? GROUP3OPT_2DENCODING : 0);
   if (comp == kTiffJpeg) {
     TIFFSetField(t, TIFFTAG_JPEGQUALITY, jpegQualityFor(o.jpegLuminance));
-    if (bpp == 24) TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+    if (bpp == 24) {
+      // The colour sampling asked for; TIFF has no sampling of the rows alone, so that one keeps
+      // every colour sample.
+      const uint16_t across = o.jpegSubSampling == 1 || o.jpegSubSampling == 2 ? 2 : 1;
+      const uint16_t down = o.jpegSubSampling == 2 ? 2 : 1;
+      TIFFSetField(t, TIFFTAG_YCBCRSUBSAMPLING, across, down);
+      TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+    }
   }
   // Continuous tone (8-bit grey, colour) packs far better as differences between neighbours;
   // palette indices and bilevel pixels do not, so they are written as they are.
@@ -988,7 +1016,6 @@ void writeTiffFile(const QString& path, const Bitmap& b, const SaveOptions& o, b
   setupLibtiff();
   tLastTiffError.clear();
   if (b.isNull()) fail(kErrNoImage, QStringLiteral("No picture to save"));
-  forgetTiffFile(path);
   std::string mode = append ? "a" : "w";
   mode += o.tiffByteOrder == 1 ? "b" : "l";
   errno = 0;
@@ -1006,26 +1033,6 @@ void writeTiffFile(const QString& path, const Bitmap& b, const SaveOptions& o, b
 
 namespace {
 
-// The compression of a stored page as the options number it; -1 for one whose data is not copied
-// as it is (JPEG, whose tables belong to its codec, and every other).
-int32_t storedCompression(TIFF* t, uint16_t comp) {
-  switch (comp) {
-    case COMPRESSION_NONE: return kTiffNone;
-    case COMPRESSION_CCITTRLE: return kTiffCcittRle;
-    case COMPRESSION_CCITTFAX3: {
-      uint32_t options = 0;
-      TIFFGetField(t, TIFFTAG_GROUP3OPTIONS, &options);
-      return (options & GROUP3OPT_2DENCODING) ? kTiffG3_2D : kTiffG3;
-    }
-    case COMPRESSION_CCITTFAX4: return kTiffG4;
-    case COMPRESSION_LZW: return kTiffLzw;
-    case COMPRESSION_PACKBITS: return kTiffPackBits;
-    case COMPRESSION_ADOBE_DEFLATE:
-    case COMPRESSION_DEFLATE: return kTiffDeflate;
-    default: return -1;
-  }
-}
-
 // Copies one tag of a page whose value is a single number, when the page has it.
 template <class T>
 void copyTag(TIFF* in, TIFF* out, ttag_t tag) {
@@ -1033,84 +1040,129 @@ void copyTag(TIFF* in, TIFF* out, ttag_t tag) {
   if (TIFFGetField(in, tag, &v)) TIFFSetField(out, tag, v);
 }
 
+// Copies a tag whose value is a count and an array (an ICC profile, JPEG tables, inks' names).
+template <class Count>
+void copyCounted(TIFF* in, TIFF* out, ttag_t tag) {
+  Count n = 0;
+  void* data = nullptr;
+  if (TIFFGetField(in, tag, &n, &data) && data && n > 0) TIFFSetField(out, tag, n, data);
+}
+
+// The tags that say what a page's stored data is, and the texts that describe the page, as the
+// page has them. Its place in the file (offsets, counts, page numbers) is the new file's own.
+void copyPageTags(TIFF* in, TIFF* out) {
+  for (ttag_t tag : {TIFFTAG_BITSPERSAMPLE, TIFFTAG_SAMPLESPERPIXEL, TIFFTAG_PHOTOMETRIC, TIFFTAG_FILLORDER,
+                     TIFFTAG_ORIENTATION, TIFFTAG_PLANARCONFIG, TIFFTAG_PREDICTOR, TIFFTAG_RESOLUTIONUNIT, TIFFTAG_SAMPLEFORMAT,
+                     TIFFTAG_INKSET, TIFFTAG_NUMBEROFINKS, TIFFTAG_YCBCRPOSITIONING, TIFFTAG_THRESHHOLDING,
+                     TIFFTAG_MINSAMPLEVALUE, TIFFTAG_MAXSAMPLEVALUE})
+    copyTag<uint16_t>(in, out, tag);
+  for (ttag_t tag : {TIFFTAG_GROUP3OPTIONS, TIFFTAG_GROUP4OPTIONS}) copyTag<uint32_t>(in, out, tag);
+  for (ttag_t tag : {TIFFTAG_XRESOLUTION, TIFFTAG_YRESOLUTION, TIFFTAG_XPOSITION, TIFFTAG_YPOSITION}) copyTag<float>(in, out, tag);
+  for (ttag_t tag : {TIFFTAG_DOCUMENTNAME, TIFFTAG_IMAGEDESCRIPTION, TIFFTAG_MAKE, TIFFTAG_MODEL, TIFFTAG_SOFTWARE,
+                     TIFFTAG_DATETIME, TIFFTAG_ARTIST, TIFFTAG_HOSTCOMPUTER, TIFFTAG_COPYRIGHT, TIFFTAG_PAGENAME})
+    copyTag<char*>(in, out, tag);
+  uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+  if (TIFFGetField(in, TIFFTAG_COLORMAP, &red, &green, &blue)) TIFFSetField(out, TIFFTAG_COLORMAP, red, green, blue);
+  uint16_t extra = 0;
+  uint16_t* kinds = nullptr;
+  if (TIFFGetField(in, TIFFTAG_EXTRASAMPLES, &extra, &kinds) && extra > 0) TIFFSetField(out, TIFFTAG_EXTRASAMPLES, extra, kinds);
+  uint16_t across = 0, down = 0;
+  if (TIFFGetField(in, TIFFTAG_YCBCRSUBSAMPLING, &across, &down)) TIFFSetField(out, TIFFTAG_YCBCRSUBSAMPLING, across, down);
+  for (ttag_t tag : {TIFFTAG_REFERENCEBLACKWHITE, TIFFTAG_YCBCRCOEFFICIENTS, TIFFTAG_WHITEPOINT, TIFFTAG_PRIMARYCHROMATICITIES}) {
+    float* values = nullptr;
+    if (TIFFGetField(in, tag, &values) && values) TIFFSetField(out, tag, values);
+  }
+  uint16_t dot[2] = {};
+  if (TIFFGetField(in, TIFFTAG_DOTRANGE, &dot[0], &dot[1])) TIFFSetField(out, TIFFTAG_DOTRANGE, dot[0], dot[1]);
+  copyCounted<uint32_t>(in, out, TIFFTAG_ICCPROFILE);
+  copyCounted<uint32_t>(in, out, TIFFTAG_JPEGTABLES);
+  // The inks' names are one block of texts, each ended by a zero.
+  char* inks = nullptr;
+  if (TIFFGetField(in, TIFFTAG_INKNAMES, &inks) && inks) {
+    uint16_t count = 0;
+    TIFFGetFieldDefaulted(in, TIFFTAG_NUMBEROFINKS, &count);
+    const char* end = inks;
+    for (uint16_t k = 0; k < count; ++k) end += std::strlen(end) + 1;
+    TIFFSetField(out, TIFFTAG_INKNAMES, static_cast<int>(end - inks), inks);
+  }
+}
+
 }  // namespace
 
-// A page as it is stored in a TIFF file, copied into another: its tags and its compressed strips
-// as they are, with the layer given in place of its own. Only a page that reads back the same from
-// the copy is copied: strips, not tiles; samples of up to 8 bits of the kinds the program reads;
-// a compression whose data stands alone. Gives the compression copied, or -1 when the page must be
-// decoded and written anew (wanted, when not -1, is the compression the page must have).
-int32_t copyStoredPage(TIFF* out, const QString& target, const QString& file, int32_t page, const std::vector<uint8_t>& layer,
-                       int32_t wanted, std::vector<uint8_t>& buffer) {
+// A page as it is stored in a TIFF file, copied into another without decoding it: its tags and its
+// strips or tiles as they are, with the layer given in place of its own. Any page whose
+// compression the library writes goes over so, whatever its samples (16-bit, transparency, CMYK,
+// JPEG data with its tables); samples of more than 8 bits only between files of one byte order,
+// since their bytes are stored in the file's order. Gives the code a reader reports for the copy,
+// or 0 when the page is to be decoded and written anew.
+PageNature copyStoredPage(TIFF* out, const QString& target, const HeldFile& file, int32_t page, const std::vector<uint8_t>& layer,
+                          bool bigEndianOut, std::vector<uint8_t>& buffer) {
   // Only a TIFF file holds its pages as TIFF pages; the caller decodes any other.
-  if (!isTiffFormat(sniffFile(file))) return -1;
+  const FormatEntry* from = entryOfFile(file);
+  if (!from || !isTiffFormat(from->code())) return {};
   CachedTiff& c = openCached(file);
   PageHandle p;
   openPage(c, page, p);
   TIFF* in = p.h.t;
-  uint16_t bps = 1, spp = 1, comp = COMPRESSION_NONE, photometric = 0, extra = 0;
-  uint16_t* extraKinds = nullptr;
-  TIFFGetFieldDefaulted(in, TIFFTAG_BITSPERSAMPLE, &bps);
-  TIFFGetFieldDefaulted(in, TIFFTAG_SAMPLESPERPIXEL, &spp);
-  TIFFGetFieldDefaulted(in, TIFFTAG_COMPRESSION, &comp);
-  TIFFGetField(in, TIFFTAG_EXTRASAMPLES, &extra, &extraKinds);
-  const bool known = TIFFGetField(in, TIFFTAG_PHOTOMETRIC, &photometric) &&
-                     (photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK ||
-                      photometric == PHOTOMETRIC_PALETTE || (photometric == PHOTOMETRIC_RGB && spp == 3));
-  const int32_t stored = storedCompression(in, comp);
-  if (stored < 0 || (wanted >= 0 && wanted != stored) || !known || TIFFIsTiled(in) || extra != 0 || bps > 8 ||
-      (spp != 1 && spp != 3))
-    return -1;
+  const PageNature nature = natureOf(in);
+  if (!(nature.flags & kPageCopyable)) return {};
+  if ((nature.extras & kExtraDeepSamples) && ((nature.flags & kPageBigEndian) != 0) != bigEndianOut) return {};
   uint32_t w = 0, h = 0;
-  if (!TIFFGetField(in, TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(in, TIFFTAG_IMAGELENGTH, &h)) return -1;
+  uint16_t comp = COMPRESSION_NONE;
+  if (!TIFFGetField(in, TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(in, TIFFTAG_IMAGELENGTH, &h)) return {};
+  TIFFGetFieldDefaulted(in, TIFFTAG_COMPRESSION, &comp);
+  const bool tiled = TIFFIsTiled(in);
   TIFFSetField(out, TIFFTAG_IMAGEWIDTH, w);
   TIFFSetField(out, TIFFTAG_IMAGELENGTH, h);
-  TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, bps);
-  TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, spp);
-  TIFFSetField(out, TIFFTAG_COMPRESSION, comp);
-  TIFFSetField(out, TIFFTAG_PHOTOMETRIC, photometric);
   TIFFSetField(out, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
-  copyTag<uint16_t>(in, out, TIFFTAG_FILLORDER);
-  copyTag<uint16_t>(in, out, TIFFTAG_ORIENTATION);
-  copyTag<uint16_t>(in, out, TIFFTAG_PLANARCONFIG);
-  copyTag<uint32_t>(in, out, TIFFTAG_ROWSPERSTRIP);
-  copyTag<uint16_t>(in, out, TIFFTAG_PREDICTOR);
-  copyTag<uint32_t>(in, out, TIFFTAG_GROUP3OPTIONS);
-  copyTag<uint32_t>(in, out, TIFFTAG_GROUP4OPTIONS);
-  copyTag<uint16_t>(in, out, TIFFTAG_RESOLUTIONUNIT);
-  float xr = 0, yr = 0;
-  if (TIFFGetField(in, TIFFTAG_XRESOLUTION, &xr) && TIFFGetField(in, TIFFTAG_YRESOLUTION, &yr)) {
-    TIFFSetField(out, TIFFTAG_XRESOLUTION, xr);
-    TIFFSetField(out, TIFFTAG_YRESOLUTION, yr);
+  // The compression first: its codec takes the tags that are its own (JPEG tables) only then.
+  TIFFSetField(out, TIFFTAG_COMPRESSION, comp);
+  if (tiled) {
+    copyTag<uint32_t>(in, out, TIFFTAG_TILEWIDTH);
+    copyTag<uint32_t>(in, out, TIFFTAG_TILELENGTH);
+  } else {
+    copyTag<uint32_t>(in, out, TIFFTAG_ROWSPERSTRIP);
   }
-  uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
-  if (photometric == PHOTOMETRIC_PALETTE && TIFFGetField(in, TIFFTAG_COLORMAP, &red, &green, &blue))
-    TIFFSetField(out, TIFFTAG_COLORMAP, red, green, blue);
+  copyPageTags(in, out);
   if (!layer.empty()) TIFFSetField(out, static_cast<ttag_t>(kAnnotationTag), static_cast<uint32_t>(layer.size()), layer.data());
-  const tstrile_t strips = TIFFNumberOfStrips(in);
-  for (tstrile_t s = 0; s < strips; ++s) {
+  const uint32_t pieces = tiled ? TIFFNumberOfTiles(in) : TIFFNumberOfStrips(in);
+  for (uint32_t s = 0; s < pieces; ++s) {
     const uint64_t size = TIFFGetStrileByteCount(in, s);
     if (size > maxBitmapBytes() * 2 + 4096) tiffDamaged(QStringLiteral("page %1 has a strip larger than any picture").arg(page));
     buffer.resize(static_cast<std::size_t>(size));
-    if (size > 0 && TIFFReadRawStrip(in, s, buffer.data(), static_cast<tmsize_t>(size)) != static_cast<tmsize_t>(size))
+    const auto n = static_cast<tmsize_t>(size);
+    if (size > 0 && (tiled ? TIFFReadRawTile(in, s, buffer.data(), n) : TIFFReadRawStrip(in, s, buffer.data(), n)) != n)
       tiffDamaged(QStringLiteral("page %1 cannot be read").arg(page));
-    if (TIFFWriteRawStrip(out, s, buffer.data(), static_cast<tmsize_t>(size)) < 0)
+    if ((tiled ? TIFFWriteRawTile(out, s, buffer.data(), n) : TIFFWriteRawStrip(out, s, buffer.data(), n)) < 0)
       tiffWriteFailed(target, QStringLiteral("page %1 cannot be written").arg(page));
   }
   if (!TIFFWriteDirectory(out)) tiffWriteFailed(target, QStringLiteral("the page cannot be written"));
-  return stored;
+  PageNature copied = nature;
+  copied.flags = static_cast<uint8_t>((nature.flags & ~kPageBigEndian) | (bigEndianOut ? kPageBigEndian : 0));
+  return copied;
 }
 
 namespace {
 
+// A compression that cannot hold a page gives way to one that keeps every pixel: fax codes hold
+// black and white only (any other page takes LZW), JPEG greys and colours (black and white takes
+// group 4, a palette LZW).
+int32_t compressionHolding(const Bitmap& page, int32_t c) {
+  const PixelKind kind = pixelKindOf(page);
+  if (isFax(c) && kind != PixelKind::Bilevel) return kTiffLzw;
+  if (c == kTiffJpeg && kind == PixelKind::Bilevel) return kTiffG4;
+  if (c == kTiffJpeg && kind == PixelKind::Palette) return kTiffLzw;
+  return c;
+}
+
 // Every page a directory of its own, added to one open file: no page is read back or walked past.
 class TiffPageWriter final : public PageWriter {
  public:
-  TiffPageWriter(int fd, const QString& path, const SaveOptions& o) : path_(path) {
+  TiffPageWriter(int fd, const QString& path, const SaveOptions& o) : path_(path), bigEndian_(o.tiffByteOrder == 1) {
     setupLibtiff();
     tLastTiffError.clear();
     std::string mode = "w";
-    mode += o.tiffByteOrder == 1 ? "b" : "l";
+    mode += bigEndian_ ? "b" : "l";
     if (o.bigTiff) mode += "8";
     const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     errno = 0;
@@ -1123,16 +1175,23 @@ class TiffPageWriter final : public PageWriter {
   ~TiffPageWriter() override {
     if (t_) TIFFClose(t_);
   }
-  void addPage(const Bitmap& page, const SaveOptions& o) override {
+  PageNature addPage(const Bitmap& page, const SaveOptions& o) override {
     if (page.isNull()) fail(kErrNoImage, QStringLiteral("No picture to save"));
     tLastTiffError.clear();
     errno = 0;
-    writePage(t_, page, o);
+    SaveOptions resolved = o;
+    resolved.tiffCompression = compressionHolding(page, o.tiffCompression);
+    writePage(t_, page, resolved);
+    PageNature n;
+    n.code = tiffFormatFor(static_cast<TiffCompression>(resolved.tiffCompression));
+    n.flags = static_cast<uint8_t>(kPageCopyable | (resolved.tiffCompression == kTiffJpeg ? kPageLossy : 0) |
+                                   (bigEndian_ ? kPageBigEndian : 0));
+    return n;
   }
-  int32_t addStoredPage(const QString& file, int32_t page, const std::vector<uint8_t>& layer, const SaveOptions& o) override {
+  PageNature copyPage(const HeldFile& file, int32_t page, const PageNature&, const std::vector<uint8_t>& layer) override {
     tLastTiffError.clear();
     errno = 0;
-    return copyStoredPage(t_, path_, file, page, layer, o.tiffCompression, strip_);
+    return copyStoredPage(t_, path_, file, page, layer, bigEndian_, strip_);
   }
   void finish() override {
     errno = 0;
@@ -1143,6 +1202,7 @@ class TiffPageWriter final : public PageWriter {
 
  private:
   QString path_;
+  bool bigEndian_;
   TIFF* t_ = nullptr;
   std::vector<uint8_t> strip_;  // a stored page's data on its way, one strip at a time
 };

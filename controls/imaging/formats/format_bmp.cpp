@@ -13,6 +13,14 @@ int16_t sniffRle(std::span<const uint8_t> h, const QString& suffix) {
   return bitmapFile(h) && suffix == QLatin1String("rle") ? kFormatRle : kFormatNone;
 }
 
+template <int16_t Code>
+Decoded decode(std::span<const uint8_t> data, int32_t) {
+  Decoded d;
+  d.format = Code;
+  d.bitmap = decodeBmp(data, &d.extras);
+  return d;
+}
+
 std::vector<uint8_t> encode(const Bitmap& b, const SaveOptions&) { return encodeBmp(b); }
 
 }  // namespace
@@ -23,7 +31,7 @@ const FormatEntry& bmp() {
       .extensions = "bmp dib",
       .codes = {{kFormatBmp, "BMP, DIB - OS/2 or Windows Bitmap"}},
       .sniff = sniffBmp,
-      .decode = decodeOnePage<kFormatBmp, decodeBmp>,
+      .decode = decode<kFormatBmp>,
       .writer = onePageWriterOf<encode>,
       .keeps = kEveryKind,
       .onePageCode = kFormatBmp,
@@ -38,7 +46,7 @@ const FormatEntry& rle() {
       .extensions = "rle",
       .codes = {{kFormatRle, "RLE - Run Length Encoded"}},
       .sniff = sniffRle,
-      .decode = decodeOnePage<kFormatRle, decodeBmp>,
+      .decode = decode<kFormatRle>,
       .readOnly = true,
   };
   return e;

@@ -12,10 +12,13 @@
 #include <QStringList>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
 namespace img {
+
+struct FormatEntry;
 
 // What a page's pixels are, as far as a file format can keep them: two entries black and white, a
 // palette of greys only, a palette with colours, or colour at 24 bits.
@@ -42,26 +45,50 @@ struct CodeRow {
 class PageWriter {
  public:
   virtual ~PageWriter() = default;
-  // Adds a page, with the options resolved for it (a TIFF page's own compression).
-  virtual void addPage(const Bitmap& page, const SaveOptions& o) = 0;
+  // Adds a page, with the options resolved for it (a TIFF page's own compression); gives the page
+  // as it is now stored (the code a reader reports for it ...).
+  virtual PageNature addPage(const Bitmap& page, const SaveOptions& o) = 0;
   // Adds page page (from 1) of a file as it is stored there, with this layer, without decoding it,
-  // where the format can: gives the TIFF compression the page keeps, or -1 when the page is to be
-  // decoded and added anew. o.tiffCompression is the compression it must have, -1 for any.
-  virtual int32_t addStoredPage(const QString& file, int32_t page, const std::vector<uint8_t>& layer, const SaveOptions& o) {
-    (void)file, (void)page, (void)layer, (void)o;
-    return -1;
+  // where the format can: gives the page as stored, or a nature of code 0 when the page is to be
+  // decoded and added anew.
+  virtual PageNature copyPage(const HeldFile& file, int32_t page, const PageNature& nature, const std::vector<uint8_t>& layer) {
+    (void)file, (void)page, (void)nature, (void)layer;
+    return {};
   }
   // Completes the file: what only the end can write (a page table), then everything flushed.
   virtual void finish() = 0;
 };
 
+// A page on its way into a file of some format, as far as the save knows it before any page is
+// decoded.
+struct PageSource {
+  bool stored = false;             // the page is as its file stores it: not edited, nothing to burn in
+  const FormatEntry* from = nullptr;  // the format of the file it is (or, edited, was) a page of; null for none
+  PageNature nature;               // that stored page's
+  bool hasLayer = false;           // it carries annotations
+};
+// What the document is written as.
+struct WriteChoice {
+  int16_t code = kFormatNone;      // the code written (a kind of TIFF, a progressive JPEG ...)
+  SaveOptions options;             // the document's options
+  bool compressionChosen = false;  // a TIFF compression was chosen for every page
+  bool optionsChosen = false;      // options were chosen for this very save: pages are written with them
+};
+// How one page goes into the file.
+struct PageRoute {
+  bool copy = false;           // it goes over as its file stores it, losing nothing
+  StoredExtras loses = 0;      // what of its stored page the written page lacks
+  bool approximate = false;    // the written pixels come back close to the picture, not equal
+  bool keepsLayer = false;     // annotations are written as annotations; otherwise burned into the picture
+};
+
 // Reading through the file itself rather than its bytes in memory: a long multi-page file stays on
 // disk and a page is found by its offset.
 struct FileReading {
-  OpenedFile (*openDocument)(const QString& path, int fd);
-  Decoded (*readPage)(const QString& path, int32_t page);
-  Decoded (*readPageForDisplay)(const QString& path, int32_t page, int maxSide, int32_t& fullW, int32_t& fullH);
-  int32_t (*pageCount)(const QString& path);
+  OpenedFile (*openDocument)(const HeldFilePtr& file);
+  Decoded (*readPage)(const HeldFile& file, int32_t page);
+  Decoded (*readPageForDisplay)(const HeldFile& file, int32_t page, int maxSide, int32_t& fullW, int32_t& fullH);
+  int32_t (*pageCount)(const HeldFile& file);
 };
 
 struct FormatEntry {
@@ -93,6 +120,15 @@ struct FormatEntry {
   int16_t severalPagesCode = 0;
   // The item of the convert dialog; null when it is not offered there.
   const char* convertItem = nullptr;
+  // How a page goes into a file of this format (copied, what it loses, its annotations); null: the
+  // rule of the formats of one page (copyOnePage), whose files keep no annotations.
+  PageRoute (*route)(const PageSource& page, const WriteChoice& choice) = nullptr;
+  // The options a page that is not copied is written with (a TIFF page's compression and JPEG
+  // quality); own is how the page was written when it was stored approximately. Null: the
+  // document's options as they are.
+  SaveOptions (*pageOptions)(const PageSource& page, const WriteChoice& choice, const std::optional<JpegWriting>& own) = nullptr;
+  // How a page stored approximately was written (its file's quality tables and colour sampling).
+  std::optional<JpegWriting> (*storedWriting)(const HeldFile& file, int32_t page) = nullptr;
 
   int16_t code() const { return codes.front().code; }
   bool readable() const { return decode != nullptr || fileReading != nullptr; }
@@ -101,6 +137,8 @@ struct FormatEntry {
   QStringList extensionList() const;
   // The extension a file of this format takes when it is given one ("tif").
   QString extension() const { return extensionList().value(0); }
+  PageRoute routePage(const PageSource& page, const WriteChoice& choice) const;
+  SaveOptions optionsFor(const PageSource& page, const WriteChoice& choice, const std::optional<JpegWriting>& own) const;
 };
 
 // ---- The registry (format_registry.cpp) ------------------------------------------------------------
@@ -110,9 +148,10 @@ const std::vector<const FormatEntry*>& formatEntries();
 const FormatEntry* formatEntry(int code);
 // The description of a code ("TIF - LZW Compressed"), "Unknown Format" for any other.
 QString formatDescription(int code);
-// The TIFF compression a code stands for: its own for the kinds of TIFF, CCITT group 3 2D (the one
-// after the last) for every other code.
-TiffCompression codeCompression(int code);
+// The TIFF compression a code stands for; -1 for a code of no kind of TIFF.
+int32_t codeCompression(int code);
+// The entry of the file a held file is (by its first bytes, and its name for formats known by it).
+const FormatEntry* entryOfFile(const HeldFile& file);
 // The code a document of this format with this many pages is written in; 0 when it cannot be.
 // Formats that are read but not written are written as TIFF.
 int16_t saveFormatFor(int code, int pages);
@@ -139,8 +178,13 @@ QString browsePatterns();
 
 // ---- What the entries share (page_writers.cpp) ----------------------------------------------------
 using Encoder = std::vector<uint8_t> (*)(const Bitmap&, const SaveOptions&);
-// A one-page format: the encoder's bytes of the one page are written into fd.
+// A one-page format: the encoder's bytes of the one page are written into fd; a page copied as it
+// is stored is its file's bytes.
 std::unique_ptr<PageWriter> onePageWriter(int fd, const QString& path, Encoder encode, int16_t format);
+// The route of a page into a file of one page of the format e: an unedited page of a file of the
+// same format, written with no options chosen for this save, is the file's bytes again; any other
+// page is encoded anew and loses what its stored page held beyond the picture.
+PageRoute copyOnePage(const FormatEntry& e, const PageSource& page, const WriteChoice& choice);
 template <Encoder Encode>
 std::unique_ptr<PageWriter> onePageWriterOf(int fd, const QString& path, const SaveOptions& o) {
   return onePageWriter(fd, path, Encode, o.format);

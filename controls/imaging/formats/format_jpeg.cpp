@@ -13,7 +13,7 @@ int16_t sniff(std::span<const uint8_t> h, const QString&) {
 Decoded decode(std::span<const uint8_t> data, int32_t) {
   Decoded d;
   d.format = kFormatJpeg;
-  d.bitmap = decodeJpeg(data, &d.format, &d.lost);
+  d.bitmap = decodeJpeg(data, &d.format, &d.extras);
   return d;
 }
 
@@ -22,6 +22,11 @@ Decoded decodeForDisplay(std::span<const uint8_t> data, int maxSide, int32_t& fu
   d.format = kFormatJpeg;
   d.bitmap = decodeJpegReduced(data, maxSide, &d.format, &fullW, &fullH);
   return d;
+}
+
+std::optional<JpegWriting> writing(const HeldFile& file, int32_t) {
+  const QByteArray all = file.readAll();
+  return jpegFileWriting({reinterpret_cast<const uint8_t*>(all.constData()), static_cast<std::size_t>(all.size())});
 }
 
 std::vector<uint8_t> encode(const Bitmap& b, const SaveOptions& o) {
@@ -48,6 +53,7 @@ const FormatEntry& jpeg() {
       .lossy = true,
       .onePageCode = kFormatJpeg,
       .convertItem = "8  JPG, JIF Compliant JPEG",
+      .storedWriting = writing,
   };
   return e;
 }

@@ -12,7 +12,7 @@ int16_t sniff(std::span<const uint8_t> h, const QString&) {
 Decoded decode(std::span<const uint8_t> data, int32_t) {
   Decoded d;
   d.format = kFormatPng;
-  d.bitmap = decodePng(data, &d.lost);
+  d.bitmap = decodePng(data, &d.extras);
   return d;
 }
 

@@ -20,7 +20,7 @@ int16_t sniff(std::span<const uint8_t> h, const QString&) {
 
 Decoded decode(std::span<const uint8_t> data, int32_t) {
   Decoded d;
-  d.bitmap = decodePnm(data, &d.format);
+  d.bitmap = decodePnm(data, &d.format, &d.extras);
   return d;
 }
 

@@ -60,9 +60,20 @@ QString formatDescription(int code) {
   return QString::fromLatin1(s ? s->row->description : "Unknown Format");
 }
 
-TiffCompression codeCompression(int code) {
+int32_t codeCompression(int code) {
   const CodeSlot* s = slotOf(code);
-  return s && s->entry == &formats::tiff() ? s->row->compression : kTiffG3_2D;
+  return s && s->entry == &formats::tiff() ? s->row->compression : -1;
+}
+
+PageRoute FormatEntry::routePage(const PageSource& page, const WriteChoice& choice) const {
+  return route ? route(page, choice) : copyOnePage(*this, page, choice);
+}
+
+SaveOptions FormatEntry::optionsFor(const PageSource& page, const WriteChoice& choice, const std::optional<JpegWriting>& own) const {
+  if (pageOptions) return pageOptions(page, choice, own);
+  SaveOptions o = choice.options;
+  o.format = choice.code;
+  return o;
 }
 
 int16_t saveFormatFor(int code, int pages) {

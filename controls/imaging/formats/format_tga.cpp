@@ -24,7 +24,7 @@ int16_t sniff(std::span<const uint8_t> h, const QString& suffix) {
 Decoded decode(std::span<const uint8_t> data, int32_t) {
   Decoded d;
   d.format = kFormatTga;
-  d.bitmap = decodeTga(data, &d.lost);
+  d.bitmap = decodeTga(data, &d.extras);
   return d;
 }
 

@@ -20,21 +20,54 @@ Decoded decode(std::span<const uint8_t> data, int32_t page) {
   return d;
 }
 
-Decoded readPage(const QString& path, int32_t page) {
-  Decoded d;
-  d.format = kFormatTiff;
-  d.bitmap = readTiffFile(path, page, &d.format);
-  return d;
+Decoded readPageForDisplay(const HeldFile& file, int32_t page, int maxSide, int32_t& fullW, int32_t& fullH) {
+  return readTiffFileReduced(file, page, maxSide, &fullW, &fullH);
 }
 
-Decoded readPageForDisplay(const QString& path, int32_t page, int maxSide, int32_t& fullW, int32_t& fullH) {
-  Decoded d;
-  d.format = kFormatTiff;
-  d.bitmap = readTiffFileReduced(path, page, maxSide, &d.format, &fullW, &fullH);
-  return d;
+const FileReading kFile{readTiffDocument, readTiffFile, readPageForDisplay, tiffFilePageCount};
+
+// The compression a stored TIFF page has as the options number it; -1 for a page of no TIFF file, or
+// of a compression the options do not name.
+int32_t ownCompression(const PageSource& page) {
+  if (page.from != &tiff() || (page.nature.flags & kPageOtherCoding)) return -1;
+  return codeCompression(page.nature.code);
 }
 
-const FileReading kFile{readTiffDocument, readPage, readPageForDisplay, tiffFilePageCount};
+int32_t compressionOf(const PageSource& page, const WriteChoice& choice) {
+  if (choice.compressionChosen) return choice.options.tiffCompression;
+  if (const int32_t own = ownCompression(page); own >= 0) return own;
+  // A page of its own (edited, new, of another format) takes the compression of the document's kind.
+  return std::max(codeCompression(choice.code), static_cast<int32_t>(kTiffNone));
+}
+
+// An unchanged page of a TIFF file goes over as it is stored, whatever its samples, unless every
+// page is to have a compression it does not have; a page written anew keeps its annotations as
+// annotations and loses what its stored page held beyond the picture.
+PageRoute route(const PageSource& page, const WriteChoice& choice) {
+  PageRoute r;
+  r.keepsLayer = true;
+  const bool sameOrder = !(page.nature.extras & kExtraDeepSamples) ||
+                         ((page.nature.flags & kPageBigEndian) != 0) == (choice.options.tiffByteOrder == 1);
+  r.copy = page.stored && page.from == &tiff() && (page.nature.flags & kPageCopyable) && sameOrder &&
+           (!choice.compressionChosen || ownCompression(page) == choice.options.tiffCompression);
+  r.loses = r.copy ? 0 : page.nature.extras;
+  r.approximate = !r.copy && compressionOf(page, choice) == kTiffJpeg;
+  return r;
+}
+
+// A page written anew: the compression of the document's choice, else its own; an edited JPEG page
+// again as finely as it was written, its colour sampled as before.
+SaveOptions pageOptions(const PageSource& page, const WriteChoice& choice, const std::optional<JpegWriting>& own) {
+  SaveOptions o = choice.options;
+  o.format = kFormatTiff;
+  o.tiffCompression = compressionOf(page, choice);
+  if (o.tiffCompression == kTiffJpeg && own && ownCompression(page) == kTiffJpeg && !choice.optionsChosen) {
+    o.jpegLuminance = jpegStrengthFor(own->luminanceQuality);
+    if (own->chrominanceQuality > 0) o.jpegChrominance = jpegStrengthFor(own->chrominanceQuality);
+    if (own->subSampling >= 0) o.jpegSubSampling = own->subSampling;
+  }
+  return o;
+}
 
 }  // namespace
 
@@ -62,6 +95,9 @@ const FormatEntry& tiff() {
       .onePageCode = kFormatTiff,
       .severalPagesCode = kFormatTiff,
       .convertItem = "4  TIF - Tagged Image File Format (Uncompressed)",
+      .route = route,
+      .pageOptions = pageOptions,
+      .storedWriting = tiffPageWriting,
   };
   return e;
 }

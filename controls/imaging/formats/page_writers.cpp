@@ -3,6 +3,8 @@
 
 #include "runtime/replacing_file.h"
 
+#include <QStringList>
+
 #include <cerrno>
 #include <unistd.h>
 
@@ -29,6 +31,22 @@ QString lostWords(PixelKind k) {
   return QString();
 }
 
+QString extrasWords(StoredExtras extras) {
+  QStringList l;
+  if (extras & kExtraTransparency) l << QStringLiteral("transparency");
+  if (extras & kExtraDeepSamples) l << QStringLiteral("samples of more than 8 bits");
+  if (extras & kExtraCmyk) l << QStringLiteral("CMYK colours");
+  return l.join(QStringLiteral(", "));
+}
+
+PageRoute copyOnePage(const FormatEntry& e, const PageSource& page, const WriteChoice& choice) {
+  PageRoute r;
+  r.copy = page.stored && page.from == &e && e.maxPages == 1 && !choice.optionsChosen && !page.hasLayer;
+  r.loses = r.copy ? 0 : page.nature.extras;
+  r.approximate = !r.copy && e.lossy;
+  return r;
+}
+
 void writeAllTo(int fd, std::span<const uint8_t> bytes, const QString& path) {
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -44,15 +62,29 @@ namespace {
 class OnePageWriter final : public PageWriter {
  public:
   OnePageWriter(int fd, QString path, Encoder encode, int16_t format) : fd_(fd), path_(std::move(path)), encode_(encode), format_(format) {}
-  void addPage(const Bitmap& page, const SaveOptions& o) override {
-    if (written_)
-      fail(kErrWrite, QStringLiteral("%1 files hold one page: %2 cannot take another").arg(formatName(format_), path_));
+  PageNature addPage(const Bitmap& page, const SaveOptions& o) override {
+    onlyOne();
     writeAllTo(fd_, encode_(page, o), path_);
     written_ = true;
+    const FormatEntry* e = formatEntry(format_);
+    return {format_, 0, static_cast<uint8_t>(e && e->lossy ? kPageLossy : 0)};
+  }
+  // The file of one page as it is, byte for byte: a file of this format that was not changed.
+  PageNature copyPage(const HeldFile& file, int32_t page, const PageNature& nature, const std::vector<uint8_t>& layer) override {
+    if (page != 1 || !layer.empty() || entryOfFile(file) != formatEntry(format_)) return {};
+    onlyOne();
+    const QByteArray bytes = file.readAll();
+    writeAllTo(fd_, {reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())}, path_);
+    written_ = true;
+    return nature;
   }
   void finish() override {}
 
  private:
+  void onlyOne() const {
+    if (written_)
+      fail(kErrWrite, QStringLiteral("%1 files hold one page: %2 cannot take another").arg(formatName(format_), path_));
+  }
   int fd_;
   QString path_;
   Encoder encode_;

@@ -83,8 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TiffCase{8, kTiffPackBits, kFormatTiffPackBits, 8, 0}, TiffCase{8, kTiffDeflate, kFormatTiffDeflate, 8, 0},
                       TiffCase{24, kTiffNone, kFormatTiff, 24, 0}, TiffCase{24, kTiffLzw, kFormatTiffLzw, 24, 0},
                       TiffCase{24, kTiffJpeg, kFormatTiffJpeg, 24, 40}, TiffCase{0, kTiffJpeg, kFormatTiffJpeg, 8, 12},
-                      // A colour page saved with a fax compression becomes a 1-bit page.
-                      TiffCase{24, kTiffG4, kFormatTiffG4, 1, 0}),
+                      // A fax compression cannot hold a colour page: it keeps its colours with LZW.
+                      TiffCase{24, kTiffG4, kFormatTiffLzw, 24, 0}),
     // Names of their own: the default one prints the case's bytes, padding included.
     [](const ::testing::TestParamInfo<TiffCase>& info) {
       return (info.param.bpp ? std::to_string(info.param.bpp) + "bit" : std::string("grey")) + "_compression" +

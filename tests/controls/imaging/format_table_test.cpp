@@ -29,7 +29,10 @@ TEST(FormatTable, EveryCodeBelongsToOneEntryAndUnknownCodesToNone) {
       }
       if (img::isTiffFormat(r.code)) {
         EXPECT_TRUE(img::isMultiPageCode(r.code)) << r.code;
-        EXPECT_EQ(img::tiffFormatFor(img::codeCompression(r.code)), r.code) << r.code;
+        EXPECT_EQ(img::tiffFormatFor(static_cast<img::TiffCompression>(img::codeCompression(r.code))), r.code) << r.code;
+      } else {
+        // A code of no TIFF kind stands for no compression at all.
+        EXPECT_EQ(img::codeCompression(r.code), -1) << r.code;
       }
     }
     // What a format writes, it reads; a format written may hold several pages only through a

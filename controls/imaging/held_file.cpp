@@ -1,0 +1,103 @@
+#include "controls/imaging/held_file.h"
+
+#include "controls/imaging/codec.h"
+#include "controls/imaging/imaging_errors.h"
+#include "platform/text/native_path.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace img {
+
+namespace {
+
+FileIdentity identityOfStat(const struct stat& st) {
+  FileIdentity k;
+  k.device = st.st_dev;
+  k.inode = st.st_ino;
+  k.size = st.st_size;
+  k.modifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return k;
+}
+
+[[noreturn]] void cannotRead(const QString& path, int err) {
+  fail(75, QStringLiteral("Cannot read %1: %2").arg(plat::displayPath(path), QString::fromLocal8Bit(std::strerror(err))));
+}
+
+}  // namespace
+
+bool identityOf(int fd, FileIdentity& out) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return false;
+  out = identityOfStat(st);
+  return true;
+}
+
+bool identityOfPath(const QString& path, FileIdentity& out) {
+  struct stat st {};
+  if (::stat(plat::nativePath(path).constData(), &st) != 0) return false;
+  out = identityOfStat(st);
+  return true;
+}
+
+QString changedWhileOpenText(const QString& path) {
+  return QStringLiteral("%1 was changed by another program since it was opened: its pages can no longer be read as they were.")
+      .arg(plat::displayPath(path));
+}
+
+HeldFile::HeldFile(int fd, QString path, FileIdentity identity) : fd_(fd), path_(std::move(path)), identity_(identity) {}
+
+HeldFile::~HeldFile() { ::close(fd_); }
+
+std::shared_ptr<const HeldFile> HeldFile::open(const QString& path) { return adopt(openFileToRead(path), path); }
+
+std::shared_ptr<const HeldFile> HeldFile::adopt(int fd, const QString& path) {
+  FileIdentity identity;
+  if (!identityOf(fd, identity)) {
+    const int err = errno;
+    ::close(fd);
+    cannotRead(path, err);
+  }
+  return std::shared_ptr<const HeldFile>(new HeldFile(fd, path, identity));
+}
+
+bool HeldFile::unchanged() const {
+  FileIdentity now;
+  return identityOf(fd_, now) && now == identity_;
+}
+
+void HeldFile::checkUnchanged() const {
+  if (!unchanged()) fail(kErrDamaged, changedWhileOpenText(path_));
+}
+
+bool HeldFile::atItsPath() const {
+  FileIdentity there;
+  return identityOfPath(path_, there) && there == identity_ && unchanged();
+}
+
+QByteArray HeldFile::read(int64_t offset, int64_t length) const {
+  checkUnchanged();
+  if (offset < 0 || length <= 0 || offset >= identity_.size) return {};
+  const int64_t n = std::min(length, identity_.size - offset);
+  QByteArray out(static_cast<qsizetype>(n), Qt::Uninitialized);
+  int64_t done = 0;
+  while (done < n) {
+    const ssize_t got = ::pread(fd_, out.data() + done, static_cast<std::size_t>(n - done), static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) cannotRead(path_, errno);
+    if (got == 0) fail(kErrDamaged, changedWhileOpenText(path_));
+    done += got;
+  }
+  return out;
+}
+
+QByteArray HeldFile::readAll() const {
+  if (static_cast<uint64_t>(identity_.size) > (uint64_t(1) << 31))
+    fail(kErrDamaged, QStringLiteral("File too large: %1").arg(plat::displayPath(path_)));
+  return read(0, identity_.size);
+}
+
+}  // namespace img
