@@ -234,9 +234,11 @@ std::optional<JpegWriting> storedPageWriting(const HeldFile& file, int32_t page)
   return e->storedWriting(file, page);
 }
 
-FileInfo fileInfo(const QString& path, int32_t page) {
-  const DocumentScope document(path);
-  const HeldFilePtr file = holdForReading(path);
+FileInfo fileInfo(const QString& path, int32_t page) { return fileInfo(*holdForReading(path), page); }
+
+FileInfo fileInfo(const HeldFile& held, int32_t page) {
+  const HeldFile* file = &held;
+  const DocumentScope document(file->path());
   FileInfo info;
   Decoded d;
   const FormatEntry& e = readerOfFile(*file);
@@ -246,7 +248,7 @@ FileInfo fileInfo(const QString& path, int32_t page) {
   } else {
     // The page and the page count come from one reading of the file.
     const QByteArray all = file->readAll();
-    d = decodeMemory(bytesOf(all), page, path);
+    d = decodeMemory(bytesOf(all), page, file->path());
     info.pages = pageCountMemory(bytesOf(all));
   }
   info.width = d.bitmap.width();

@@ -153,6 +153,7 @@ int32_t filePageCount(const HeldFile& file);
 Decoded readFilePage(const QString& path, int32_t page);
 Decoded readFilePage(const HeldFile& file, int32_t page);
 FileInfo fileInfo(const QString& path, int32_t page);
+FileInfo fileInfo(const HeldFile& file, int32_t page);
 // A page for display at least maxSide long on its longer side, as small as the format allows:
 // JPEG and bilevel TIFF pages decode reduced; others give the full page. fullW, fullH receive the size of the full page.
 Decoded readFilePageForDisplay(const QString& path, int32_t page, int maxSide, int32_t& fullW, int32_t& fullH);

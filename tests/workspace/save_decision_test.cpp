@@ -241,8 +241,9 @@ TEST(SaveDecision, WhatAFileHeldBeyondThePicturesIsLostOnlyAfterAQuestion) {
     const ws::SaveDecision d = ws::decideSave(c.doc, c.request);
     EXPECT_TRUE(d.refusal.isEmpty()) << c.what << ": " << d.refusal.toStdString();
     EXPECT_EQ(topics(d), c.questions) << c.what;
-    if (!d.questions.empty())
+    if (!d.questions.empty()) {
       EXPECT_TRUE(d.questions.back().text.contains(QString::fromLatin1(c.says))) << c.what << ": " << d.questions.back().text.toStdString();
+    }
     EXPECT_EQ(d.deleteOld, c.deleteOld) << c.what;
   }
   // The unchanged pages of a TIFF go over as they are stored, those edited are written anew.
