@@ -140,8 +140,10 @@ TEST_F(PagePickerTest, AnUnreadableFileIsReportedWithAnEmptyGrid) {
   EXPECT_FALSE(p->cmdAppend->isEnabled());
 }
 
-// The picker's Enter presses the button of the command that opened it.
-TEST_F(PagePickerTest, EnterAddsThePagesAsTheCommandThatOpenedThePickerDoes) {
+// After a page is picked with the mouse, Enter presses the button of the command that opened the
+// picker: the click put the focus in the grid, not on a button the window gave it first (Deselect
+// All would clear the pick). The key goes to the window, as the window system delivers it.
+TEST_F(PagePickerTest, EnterAfterAMousePickAddsThePagesAsTheCommandThatOpenedThePickerDoes) {
   const QString source = file(QStringLiteral("source.tif"), {{40, 30, A}, {40, 30, B}}, 4);
   registerAlbumWindows();
   struct Case {
@@ -166,10 +168,10 @@ TEST_F(PagePickerTest, EnterAddsThePagesAsTheCommandThatOpenedThePickerDoes) {
         p->Unload();
         return;
       }
-      // A click on a page puts the focus in the grid.
-      p->ixTmb_Click(1);
-      p->fraSelImage->setFocus();
-      QTest::keyClick(p->fraSelImage, Qt::Key_Return);
+      EXPECT_TRUE(QTest::qWaitForWindowActive(p));
+      QTest::mouseClick(p->fraSelImage->ixTmb(1), Qt::LeftButton);
+      EXPECT_TRUE(p->cmdAppend->isEnabled());
+      QTest::keyClick(p->windowHandle(), Qt::Key_Return);
       if (frmSelImage.IsLoaded()) p->Unload();  // Enter did nothing: the test fails below
     });
     c.command(*w);
