@@ -1,3 +1,4 @@
+#include "archive/archive_protocol.h"
 #include "archive/exchange_link.h"
 #include "tests/archive/archive_fixture.h"
 
@@ -68,6 +69,39 @@ TEST(ExchangeLink, AReusedLinkGivesTheNextConnectionItsWholeWatchdog) {
   EXPECT_FALSE(waitUntil([&] { return !fired.empty(); }, 300)) << "the watchdog ran out at once";
   link.close();
   EXPECT_TRUE(fired.empty());
+}
+
+// Index details may come short or in pieces: a short reply is whole once the connection has been
+// quiet for the longer moment, long before the watchdog; pieces that pause for less than that
+// moment are one reply.
+TEST(ExchangeLink, IndexDetailsMayComeShortOrInPieces) {
+  arch::timing() = {1, 60000, 60000, 20, 2000};
+  struct Case {
+    const char* name;
+    fakearchive::Action answer;
+    QByteArray reply;
+  } cases[] = {
+      {"two fields, then quiet", Action::send("INDEX DETAILS - Name , Date "), "INDEX DETAILS - Name , Date "},
+      {"four fields in two pieces", Action::send("INDEX DETAILS - Name , 20 , Date , 10", 24, 300),
+       "INDEX DETAILS - Name , 20 , Date , 10"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeArchive fake;
+    fake.on(Side::Request, "REQ INDEX DETAILS", {c.answer});
+    arch::ExchangeLink link;
+    std::vector<QByteArray> replies;
+    std::vector<int16_t> fired;
+    QObject::connect(&link, &arch::ExchangeLink::connected, [&] { link.request(arch::msgReqIndexDetails()); });
+    QObject::connect(&link, &arch::ExchangeLink::reply, [&](const QByteArray& r) { replies.push_back(r); });
+    QObject::connect(&link, &arch::ExchangeLink::fired, [&](int16_t s) { fired.push_back(s); });
+    link.open(QStringLiteral("127.0.0.1"), fake.requestPort());
+    ASSERT_TRUE(waitUntil([&] { return !replies.empty() || !fired.empty(); }));
+    EXPECT_EQ(replies, std::vector<QByteArray>{c.reply});
+    EXPECT_TRUE(fired.empty());
+    link.close();
+  }
+  arch::timing() = {};
 }
 
 // A refused connection ends the wait at once, however long the watchdog.
