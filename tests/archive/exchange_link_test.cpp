@@ -1,6 +1,7 @@
 #include "archive/archive_protocol.h"
 #include "archive/exchange_link.h"
 #include "tests/archive/archive_fixture.h"
+#include "tests/support/refused_port.h"
 
 #include <QHostAddress>
 #include <QTcpServer>
@@ -106,10 +107,9 @@ TEST(ExchangeLink, IndexDetailsMayComeShortOrInPieces) {
 
 // A refused connection ends the wait at once, however long the watchdog.
 TEST(ExchangeLink, ARefusedConnectionFailsAtOnce) {
-  QTcpServer server;
-  ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
-  const quint16 port = server.serverPort();
-  server.close();
+  const testsupport::RefusedPort refused;
+  const quint16 port = refused.port();
+  ASSERT_NE(port, 0);
   arch::ExchangeLink link;
   std::vector<int16_t> fired;
   QObject::connect(&link, &arch::ExchangeLink::fired, [&](int16_t s) { fired.push_back(s); });

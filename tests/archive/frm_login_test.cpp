@@ -172,8 +172,8 @@ TEST_F(LoginTest, FailuresKeepTheWindowOpenForAnotherTry) {
     SCOPED_TRACE(c.name);
     freshFake();
     fake->on(Side::Request, "LOGIN ATTEMPT - ", c.reply);
+    if (c.refused) refuse(Side::Request);
     frmLoginForm* f = fill(QStringLiteral("JOE"), QStringLiteral("pw"));
-    if (c.refused) fake->stopListening(Side::Request);
     dialogs.answerMsgBox(rt::vbOK);
     login(f);
     ASSERT_FALSE(f->IsUnloaded());
