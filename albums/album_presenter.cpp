@@ -10,6 +10,7 @@
 #include "runtime/screen.h"
 #include "workspace/mod_vars.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 #include <optional>
@@ -23,11 +24,13 @@ const QString kAlbumFilter = QStringLiteral("Quorvane Album (*.kvt)|*.KVT|All Fi
 const QString kCR = QStringLiteral("\r");
 
 // The file chosen in the open or save box, as the box gives it; false after Cancel, or after a
-// failure of the box, which is shown.
-bool chooseFile(const QString& title, const QString& filter, bool save, QString& fileName) {
+// failure of the box, which is shown. The box starts in the open album's folder, or at home for an
+// album without a file: never in whatever folder the program was started from.
+bool chooseFile(const QString& title, const QString& filter, bool save, const QString& albumPath, QString& fileName) {
   rt::CommonDialog cdg;
   cdg.DialogTitle = title;
   cdg.Filter = filter;
+  cdg.InitDir = albumPath.isEmpty() ? QDir::homePath() : QFileInfo(albumPath).absolutePath();
   cdg.CancelError = true;
   try {
     if (save) cdg.ShowSave();
@@ -136,9 +139,12 @@ void AlbumPresenter::fnOpenAlbum(const QString& path) {
 void AlbumPresenter::fnSaveAlbum() {
   QString target = mstrAlbumPath;
   if (target.isEmpty()) {
-    if (rows.empty() || !chooseFile(QStringLiteral("Save Album As"), kAlbumFilter, true, target)) return;
+    if (rows.empty() || !chooseFile(QStringLiteral("Save Album As"), kAlbumFilter, true, mstrAlbumPath, target)) return;
     target = trimBlanks(target);
     if (target.isEmpty()) return;
+    // A name typed without an extension gets the album's, so that the album dialogs list the file
+    // and the program opens it as an album.
+    if (!QFileInfo(target).fileName().contains(QLatin1Char('.'))) target += QStringLiteral(".kvt");
     if (QFileInfo::exists(target) &&
         rt::Confirm(QStringLiteral("A file already exists with the selected path and name!") + kCR + QStringLiteral("Overwrite?"),
                  rt::vbYesNo) != rt::vbYes)
@@ -283,7 +289,7 @@ void AlbumPresenter::tlbRec_ButtonClick(const QString& key) {
     fnSetAlbumMode(QStringLiteral("NEW"));
   } else if (key == QStringLiteral("open")) {
     QString path;
-    if (!savePrompt() || !chooseFile(QStringLiteral("Open Album"), kAlbumFilter, false, path)) return;
+    if (!savePrompt() || !chooseFile(QStringLiteral("Open Album"), kAlbumFilter, false, mstrAlbumPath, path)) return;
     try {
       fnOpenAlbum(path);
     } catch (const rt::RuntimeError& e) {
@@ -365,7 +371,7 @@ bool AlbumPresenter::appendSearchRow(const QString& path) {
 
 void AlbumPresenter::addFile() {
   QString chosen;
-  if (!chooseFile(QStringLiteral("Select File To Add"), img::openDialogFilter(), false, chosen)) return;
+  if (!chooseFile(QStringLiteral("Select File To Add"), img::openDialogFilter(), false, mstrAlbumPath, chosen)) return;
   const QString path = trimBlanks(chosen);
   if (!isStorablePath(path)) {
     // The album line separates its fields with commas and has no quoting.

@@ -108,6 +108,10 @@ void ThumbCell::mouseDoubleClickEvent(QMouseEvent*) { Q_EMIT doubleClicked(); }
 ThumbGrid::ThumbGrid(int columns, int keepCells, bool emptyTemplate, QWidget* parent)
     : QFrame(parent), columns_(columns), keepCells_(keepCells), emptyTemplate_(emptyTemplate),
       liveGeneration_(std::make_shared<std::atomic<int>>(0)) {
+  // A click on a picture puts the focus in the grid, as a click on any control puts it there: a
+  // button clicked before (Display 40s, Deselect All) must not keep it and take the Enter that
+  // follows a pick. The grid takes no key itself, so Enter goes on to the window's default button.
+  setFocusPolicy(Qt::ClickFocus);
   picMain = new QWidget(this);
   picMain->setObjectName(QStringLiteral("picMain"));
   picChild = new QWidget(picMain);

@@ -15,7 +15,6 @@
 #include <QIcon>
 #include <QTimer>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 
 namespace {
@@ -48,30 +47,28 @@ void runAfterStart(const QString& step) {
 // display it would need) is opened; an option the program does not know is refused on standard
 // error the same way, rather than being taken for a file name. Returns the exit status when the
 // command line was answered so.
-std::optional<int> answeredCommandLineQuestion(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0) {
-      std::printf(
-          "Usage: kvtLumivex [IMAGE-FILE | ALBUM.kvt]\n"
-          "Creates, scans, views, annotates, converts, prints and organises image documents.\n"
-          "An image file given is opened as the document; an album (.kvt) opens in the album manager.\n"
-          "A file whose name begins with '-' is given with its folder (./-name).\n"
-          "\n"
-          "  --help     show this help and exit\n"
-          "  --version  show the version and exit\n");
-      return 0;
-    }
-    if (std::strcmp(argv[i], "--version") == 0) {
-      std::printf("kvtLumivex (Image Lumivex) %s\n", kProgramVersion);
-      return 0;
-    }
+std::optional<int> answeredCommandLineQuestion(const ws::CommandLineWords& words) {
+  if (words.help) {
+    std::printf(
+        "Usage: kvtLumivex [IMAGE-FILE | ALBUM.kvt]\n"
+        "Creates, scans, views, annotates, converts, prints and organises image documents.\n"
+        "An image file given is opened as the document; an album (.kvt) opens in the album manager.\n"
+        "One file is opened at a time: files named after the first are not opened.\n"
+        "A file whose name begins with '-' is given after -- or with its folder (./-name).\n"
+        "\n"
+        "  --help     show this help and exit\n"
+        "  --version  show the version and exit\n"
+        "  --         end of the options: what follows is a file\n");
+    return 0;
   }
-  // A file whose name begins with "-" is given with its folder ("./-name").
-  for (int i = 1; i < argc; ++i) {
-    if (argv[i][0] == '-' && argv[i][1] != '\0') {
-      std::fprintf(stderr, "kvtLumivex: unknown option %s\nTry 'kvtLumivex --help' for the options.\n", argv[i]);
-      return 2;
-    }
+  if (words.version) {
+    std::printf("kvtLumivex (Image Lumivex) %s\n", kProgramVersion);
+    return 0;
+  }
+  if (!words.unknownOption.isEmpty()) {
+    std::fprintf(stderr, "kvtLumivex: unknown option %s\nTry 'kvtLumivex --help' for the options.\n",
+                 plat::nativePath(words.unknownOption).constData());
+    return 2;
   }
   return std::nullopt;
 }
@@ -79,7 +76,12 @@ std::optional<int> answeredCommandLineQuestion(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (const std::optional<int> status = answeredCommandLineQuestion(argc, argv)) return *status;
+  // The arguments as the bytes the system gave, so that a name that is not valid UTF-8 still opens
+  // its file.
+  QStringList arguments;
+  for (int i = 1; i < argc; ++i) arguments << plat::pathFromNative(argv[i]);
+  const ws::CommandLineWords words = ws::readCommandLine(arguments);
+  if (const std::optional<int> status = answeredCommandLineQuestion(words)) return *status;
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("kvtLumivex"));
   QApplication::setOrganizationName(QStringLiteral("Quorvane"));
@@ -90,13 +92,9 @@ int main(int argc, char** argv) {
   // (which hides it rather than closing it), the title bar closes it. Other windows left open,
   // such as a modeless palette, do not keep the process alive without it.
   QApplication::setQuitOnLastWindowClosed(false);
-  // The one optional argument: an image document or an album. A path with blanks arrives as
-  // several arguments when it was not quoted; it is one path all the same. The arguments are taken
-  // as the bytes the system gave (what Qt left of them), so that a name that is not valid UTF-8
-  // still opens its file.
-  QStringList args;
-  for (int i = 1; i < argc; ++i) args << plat::pathFromNative(argv[i]);
-  ws::setCommandLine(args.join(QLatin1Char(' ')));
+  // The one optional argument: an image document or an album. Further files are not opened; the
+  // first activation says so.
+  ws::setCommandLine(words.files.value(0), words.files.mid(1));
   // What saves killed with an earlier run of the program left beside their documents.
   rt::sweepRememberedSaveFolders();
   // The main window reaches the other subsystems' windows through the opener registry.

@@ -92,14 +92,16 @@ IndexDetails parseIndexDetails(const QByteArray& reply) {
   QString field;
   if (!cutField(text, &field)) return d;
   d.parm1Caption = field.trimmed();
-  if (!cutField(text, &field)) return d;
-  d.parm1MaxLen = field.trimmed();
+  // Without a third field the second is caption 2, as it stands; maximum length 1 keeps its value.
   if (cutField(text, &field)) {
-    d.parm2Caption = field.trimmed();
-    d.parm2MaxLen = text.trimmed();
-  } else {
-    d.parm2Caption = text;
+    d.parm1MaxLen = field.trimmed();
+    if (cutField(text, &field)) {
+      d.parm2Caption = field.trimmed();
+      d.parm2MaxLen = text.trimmed();
+      return d;
+    }
   }
+  d.parm2Caption = text;
   return d;
 }
 

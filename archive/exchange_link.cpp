@@ -1,6 +1,7 @@
 #include "archive/exchange_link.h"
 
 #include <QPointer>
+#include <algorithm>
 
 namespace arch {
 
@@ -120,13 +121,25 @@ void ExchangeLink::pump() {
   if (auto r = assembler_.takeReady()) {
     deliver(*r);
   } else {
+    settlingShort_ = false;
     settle_.start(timing().settleMs);
   }
 }
 
 void ExchangeLink::settle() {
   if (raw_ || delivering_) return;
-  if (auto r = assembler_.takeQuiet()) deliver(*r);
+  if (settlingShort_) {
+    settlingShort_ = false;
+    if (auto r = assembler_.takeAtEnd()) deliver(*r);
+    return;
+  }
+  if (auto r = assembler_.takeQuiet()) {
+    deliver(*r);
+  } else if (assembler_.holdsShortReply()) {
+    // More of it may still come; once nothing has for a longer moment, it is whole as it stands.
+    settlingShort_ = true;
+    settle_.start(std::max(0, timing().shortReplyMs - timing().settleMs));
+  }
 }
 
 void ExchangeLink::lost() {

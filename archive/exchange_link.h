@@ -19,6 +19,10 @@ struct Timing {
   int transferWatchdogMs = 65000;
   // How long a connection must stay quiet before a reply without a fixed end counts as whole.
   int settleMs = 50;
+  // How long it must stay quiet before a reply that may come in pieces but may also be short (index
+  // details with fewer than four fields) counts as whole as it stands: longer than a pause between
+  // pieces, well under the watchdog.
+  int shortReplyMs = 300;
 };
 Timing& timing();
 
@@ -82,6 +86,8 @@ class ExchangeLink : public QObject {
   bool raw_ = false;
   bool lost_ = false;
   bool delivering_ = false;
+  // The settle timer is waiting the longer moment a short reply is given.
+  bool settlingShort_ = false;
 };
 
 }  // namespace arch

@@ -65,10 +65,10 @@ bool lacksFields(const QByteArray& text) {
   return false;
 }
 
-// A reply that may legally be short but whose form says more is coming: the index details have
-// four fields, and a server that sends them in pieces may pause between them for longer than any
-// quiet moment on a busy machine. It waits for the rest up to the watchdog, and counts as whole
-// only then (a field it lacks keeps its old value).
+// A reply that may legally be short but may also be still coming: the index details have up to
+// four fields, and a server that sends them in pieces may pause between them for longer than the
+// first quiet moment on a busy machine. It waits a longer quiet moment for the rest (a field it
+// lacks keeps its old value).
 bool shortOfFields(const QByteArray& text) {
   return text.startsWith(kIndexDetails) &&
          std::count(text.begin() + static_cast<qsizetype>(std::strlen(kIndexDetails)), text.end(), ',') < 3;
@@ -119,6 +119,10 @@ std::optional<QByteArray> ReplyAssembler::takeQuiet() {
   if (auto r = takeReady()) return r;
   if (isIncompleteReply(buffer_)) return std::nullopt;
   return take(buffer_.size());
+}
+
+bool ReplyAssembler::holdsShortReply() const {
+  return !buffer_.isEmpty() && !cannotBeWhole(buffer_) && buffer_.size() < kMaxReply && shortOfFields(buffer_);
 }
 
 std::optional<QByteArray> ReplyAssembler::takeAtEnd() {

@@ -17,8 +17,13 @@ class ReplyAssembler {
   // fixed reply that fills the buffer.
   std::optional<QByteArray> takeReady();
   // After the connection has been quiet for a moment: the buffer as one reply, unless it is still
-  // the beginning of a reply or lacks a field that its keyword requires (then more must come).
+  // the beginning of a reply or lacks a field that its keyword requires (then more must come), or
+  // is a reply that may be short (below).
   std::optional<QByteArray> takeQuiet();
+  // The buffer is a reply that may be whole though its form allows more of it: index details with
+  // fewer than four fields, which a server may send short or in pieces. It is whole once the
+  // connection has stayed quiet for a longer moment (takeAtEnd then gives it).
+  bool holdsShortReply() const;
   // When nothing more can come or be waited for (the connection ended, the watchdog ran out): the
   // buffer as one reply also when its form said more was to come, unless it cannot be whole.
   std::optional<QByteArray> takeAtEnd();

@@ -23,16 +23,18 @@ std::unique_ptr<DialogService>& current() {
 }
 
 // "Images|*.tif;*.bmp|All|*" -> "Images (*.tif *.bmp)", "All (*)". A label that shows its patterns
-// already ("All Files (*.*)") shows them once.
+// already ("All Files (*.*)") shows them once. "*.*" means every file, as the filters are written:
+// Qt's "*.*" would pass over a name without a dot, so it becomes "*".
 QStringList qtFilters(const QString& filter) {
   QStringList out;
   const QStringList parts = filter.split('|');
   for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
     QString label = parts[i].trimmed();
     if (label.endsWith(')') && label.contains('(')) label = label.left(label.lastIndexOf('(')).trimmed();
-    QString patterns = parts[i + 1];
-    patterns.replace(';', ' ');
-    out << label + " (" + patterns + ")";
+    QStringList patterns = parts[i + 1].split(';', Qt::SkipEmptyParts);
+    for (QString& p : patterns)
+      if (p.trimmed() == QLatin1String("*.*")) p = QStringLiteral("*");
+    out << label + " (" + patterns.join(' ') + ")";
   }
   return out;
 }

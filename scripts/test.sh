@@ -13,6 +13,25 @@ export QT_QPA_PLATFORM=offscreen
 "$root/scripts/build.sh" "$root/build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O1
 (cd "$root/build" && ctest --output-on-failure -j"$jobs" --timeout 300)
 
+# ctest runs every test in a process of its own. Each test program runs once more as a whole, its
+# tests in a random order, so that a test that leans on what another left behind fails here. The
+# seed is printed; build/bin/PROGRAM --gtest_shuffle --gtest_random_seed=SEED repeats an order.
+shuffle_seed="${LUMIVEX_SHUFFLE_SEED:-$((RANDOM % 99999 + 1))}"
+echo "Every test program once more in a shuffled order: --gtest_shuffle --gtest_random_seed=$shuffle_seed"
+export shuffle_seed
+find "$root/build/bin" -maxdepth 1 -type f -name 'test_*' -perm -u+x | sort |
+  xargs -P "$jobs" -I{} bash -c '
+    log="$(mktemp)"
+    if timeout 1200 "$1" --gtest_shuffle --gtest_random_seed="$shuffle_seed" >"$log" 2>&1; then
+      rm -f "$log"
+    else
+      echo "FAILED in a shuffled order: $1 --gtest_shuffle --gtest_random_seed=$shuffle_seed"
+      grep -E -A3 "Failure$" "$log" | head -n 60
+      tail -n 30 "$log"
+      rm -f "$log"
+      exit 1
+    fi' _ {}
+
 # Every fuzz target is built with clang, AddressSanitizer and UndefinedBehaviorSanitizer in its own
 # folder (only what the targets need, through the compiler cache) and runs a few seconds on its
 # seeds, halting on the first report: a target that no longer builds, or a seed that now fails,

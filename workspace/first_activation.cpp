@@ -18,9 +18,36 @@ QString& commandLineText() {
   return text;
 }
 
+QStringList& filesNotOpened() {
+  static QStringList files;
+  return files;
+}
+
 }  // namespace
 
-void setCommandLine(const QString& commandLine) { commandLineText() = commandLine; }
+CommandLineWords readCommandLine(const QStringList& arguments) {
+  CommandLineWords w;
+  bool options = true;
+  for (const QString& a : arguments) {
+    if (options && a == QLatin1String("--")) {
+      options = false;
+    } else if (options && a == QLatin1String("--help")) {
+      w.help = true;
+    } else if (options && a == QLatin1String("--version")) {
+      w.version = true;
+    } else if (options && a.size() > 1 && a.startsWith(QLatin1Char('-'))) {
+      if (w.unknownOption.isEmpty()) w.unknownOption = a;
+    } else {
+      w.files << a;
+    }
+  }
+  return w;
+}
+
+void setCommandLine(const QString& file, const QStringList& notOpened) {
+  commandLineText() = file;
+  filesNotOpened() = notOpened;
+}
 QString commandLine() { return commandLineText(); }
 
 void firstActivation() {
@@ -39,6 +66,9 @@ void firstActivation() {
       rt::ShowError(e.Description());
     }
   }
+  if (!filesNotOpened().isEmpty())
+    rt::ShowInformation(QStringLiteral("One file is opened at a time. These files were not opened:") + QLatin1Char('\r') +
+                        filesNotOpened().join(QLatin1Char('\r')));
 }
 
 }  // namespace ws

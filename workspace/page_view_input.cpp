@@ -164,7 +164,11 @@ void PageViewInput::mouseDown(int16_t button, int16_t, float x, float y) {
       view_->RubberBandStart(true, downX_, downY_);
       break;
     case MouseMode::Magnify:
-      if (Magnifier* m = magnifier()) m->show(view_->window(), view_->ImageHandleCopy(), view_->ZoomFactor() * 5.0f);
+      // It opens where the pointer is, showing what is under it, not waiting for the first move.
+      if (Magnifier* m = magnifier()) {
+        m->show(view_->window(), view_->ImageHandleCopy(), view_->ZoomFactor() * 5.0f);
+        moveMagnifier(vx, vy);
+      }
       break;
     case MouseMode::Hand:
       view_->setMouseIcon(handClosed_);

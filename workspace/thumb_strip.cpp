@@ -276,6 +276,17 @@ void ThumbStrip::pagesChanged() {
   w_.canvas->update();
 }
 
+void ThumbStrip::showEdited(int index, const img::Bitmap& picture) {
+  if (!doc_.pages().valid(index) || picture.isNull()) return;
+  const uint64_t id = doc_.pages().page(index).id;
+  // A picture of the page as it was, still being made, must not come after this one.
+  making_.erase(id);
+  for (auto it = waiting_.begin(); it != waiting_.end();) it = it->second == id ? waiting_.erase(it) : std::next(it);
+  thumbs_[id] = img::makeThumbnail(picture, displaySide(), displaySide());
+  w_.canvas->update();
+  showProgress();
+}
+
 void ThumbStrip::empty() {
   loader_.reset();
   w_.showProgress(QString());

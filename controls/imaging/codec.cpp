@@ -127,15 +127,31 @@ int32_t filePageCount(const HeldFile& file) {
   return e.pageCount(bytesOf(file.readAll()));
 }
 
+namespace {
+
+// What a path that is neither a file nor a folder is, for the message that refuses it.
+QString kindOf(mode_t mode) {
+  if (S_ISFIFO(mode)) return QStringLiteral("a named pipe");
+  if (S_ISSOCK(mode)) return QStringLiteral("a socket");
+  return QStringLiteral("a device");
+}
+
+}  // namespace
+
 int openFileToRead(const QString& path) {
   countFileOpen();
   const QByteArray native = plat::nativePath(path);
   // Without waiting: opening a named pipe for reading would block until a writer comes.
   const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) fail(53, QStringLiteral("File not found: %1").arg(path));
-    if (errno == EACCES || errno == EPERM) fail(70, QStringLiteral("Cannot open %1: no permission to read it").arg(path));
-    fail(75, QStringLiteral("Cannot open %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    const int error = errno;
+    // A socket cannot be opened at all: what it is says more than the system's reason.
+    struct stat st {};
+    if (::stat(native.constData(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+      fail(75, QStringLiteral("Cannot open %1: it is %2, not a file").arg(path, kindOf(st.st_mode)));
+    if (error == ENOENT || error == ENOTDIR) fail(53, QStringLiteral("File not found: %1").arg(path));
+    if (error == EACCES || error == EPERM) fail(70, QStringLiteral("Cannot open %1: no permission to read it").arg(path));
+    fail(75, QStringLiteral("Cannot open %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error))));
   }
   // What was opened, not what the name showed a moment before.
   struct stat st {};
@@ -145,10 +161,7 @@ int openFileToRead(const QString& path) {
     ::close(fd);
     if (!known) fail(75, QStringLiteral("Cannot open %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error))));
     if (S_ISDIR(st.st_mode)) fail(75, QStringLiteral("Cannot open %1: it is a folder").arg(path));
-    const QString kind = S_ISFIFO(st.st_mode)   ? QStringLiteral("a named pipe")
-                         : S_ISSOCK(st.st_mode) ? QStringLiteral("a socket")
-                                                : QStringLiteral("a device");
-    fail(75, QStringLiteral("Cannot open %1: it is %2, not a file").arg(path, kind));
+    fail(75, QStringLiteral("Cannot open %1: it is %2, not a file").arg(path, kindOf(st.st_mode)));
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;

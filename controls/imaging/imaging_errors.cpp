@@ -5,13 +5,18 @@
 
 namespace img {
 
-// A file name kept byte for byte shows its stray bytes as replacement characters.
-void fail(int number, const QString& text) {
-  throw rt::RuntimeError(number, plat::displayPath(text), QString::fromLatin1(kErrorSource));
-}
-
 namespace {
 thread_local QString tDocument;
+}
+
+// A file name kept byte for byte shows its stray bytes as replacement characters. A file refused
+// while it is read (what it is, or what is damaged in it) is named, whichever reader refused it.
+void fail(int number, const QString& text) {
+  QString t = text;
+  if ((number == kErrUnsupported || number == kErrDamaged) && !tDocument.isEmpty() && !t.contains(tDocument) &&
+      !t.contains(plat::displayPath(tDocument)))
+    t += QStringLiteral(": ") + tDocument;
+  throw rt::RuntimeError(number, plat::displayPath(t), QString::fromLatin1(kErrorSource));
 }
 
 DocumentScope::DocumentScope(const QString& path) : previous_(tDocument) { tDocument = path; }

@@ -10,7 +10,9 @@
 #include "workspace/mod_vars.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProgressDialog>
 #include <QTimer>
 #include <cstdio>
@@ -193,6 +195,59 @@ TEST_F(AlbumPresenterTest, SavePromptsAndSaveAs) {
   EXPECT_EQ(dialogs.calls().back().text, "Album has been modified! Save Changes?");
   dialogs.answerMsgBox(rt::vbCancel);
   EXPECT_FALSE(p.savePrompt());
+}
+
+// A new album saved under a name without an extension is written as NAME.kvt (a dot in a folder's
+// name is no extension), and the question before an existing file is replaced asks about that file.
+TEST_F(AlbumPresenterTest, ANameWithoutAnExtensionIsSavedAsAnAlbum) {
+  ScriptedDialogs dialogs;
+  QDir().mkpath(dir.file("v1.2"));
+  const struct {
+    const char* typed;
+    const char* written;
+  } cases[] = {{"holiday", "holiday.kvt"},
+               {"v1.2/holiday", "v1.2/holiday.kvt"},
+               {"trip.KVT", "trip.KVT"},
+               {"notes.txt", "notes.txt"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    p.fnSetAlbumMode("NEW");
+    p.rows.push_back({"/x.tif", "1", "a"});
+    dialogs.answerFile(rt::DialogKind::Save, dir.file(QString::fromLatin1(c.typed)));
+    p.fnSaveAlbum();
+    EXPECT_EQ(p.mstrAlbumPath, dir.file(QString::fromLatin1(c.written)));
+    EXPECT_TRUE(QFile::exists(dir.file(QString::fromLatin1(c.written))));
+    p.rows.clear();
+  }
+  EXPECT_FALSE(QFile::exists(dir.file("holiday")));
+  p.fnSetAlbumMode("NEW");
+  p.rows.push_back({"/y.tif", "1", "b"});
+  dialogs.answerFile(rt::DialogKind::Save, dir.file("holiday")).answerMsgBox(rt::vbNo);
+  p.fnSaveAlbum();
+  EXPECT_EQ(dialogs.calls().back().text, "A file already exists with the selected path and name!\rOverwrite?");
+  EXPECT_TRUE(p.mstrAlbumPath.isEmpty());
+}
+
+// The album dialogs start in the open album's folder, and at home while the album has no file;
+// never in the folder the program happens to run in.
+TEST_F(AlbumPresenterTest, TheAlbumDialogsStartInTheAlbumsFolderOrAtHome) {
+  ScriptedDialogs dialogs;
+  p.fnSetAlbumMode("NEW");
+  p.rows.push_back({"/x.tif", "1", "a"});
+  dialogs.cancelDialog(rt::DialogKind::Save).cancelDialog(rt::DialogKind::Open);
+  p.fnSaveAlbum();
+  p.tlbRec_ButtonClick("add");
+  p.rows.clear();
+  const QString album = makeAlbum(1);
+  p.fnOpenAlbum(album);
+  dialogs.cancelDialog(rt::DialogKind::Open).cancelDialog(rt::DialogKind::Open);
+  p.tlbRec_ButtonClick("open");
+  p.tlbRec_ButtonClick("add");
+  ASSERT_EQ(dialogs.calls().size(), 4u);
+  const QString home = QDir::homePath();
+  const QString folder = QFileInfo(album).absolutePath();
+  const QString expected[] = {home, home, folder, folder};
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(dialogs.calls()[i].request.initDir, expected[i]) << dialogs.calls()[i].request.title.toStdString();
 }
 
 TEST_F(AlbumPresenterTest, SaveOfAReadOnlyAlbumShowsTheErrorAndKeepsThePath) {

@@ -137,51 +137,70 @@ TEST_F(BrowseDirTest, SelectClosesTheBrowserAndOpensTheShownFile) {
   EXPECT_EQ(doc().path, QDir(pics).filePath("f001.png"));
 }
 
-// Enter, wherever the focus is in the window, presses the button of the window's main action.
-TEST_F(BrowseDirTest, EnterPressesTheButtonOfTheMainAction) {
-  const QString pics = folder(3);
+// Enter after the user has moved through the window with the mouse presses the button of the
+// window's main action: the focus is where the clicks left it, and the key goes to the window as the
+// window system delivers it. In the browser the folder is opened in the folder list, its pictures
+// shown with Display 40s and one of them picked (the magnifier shows while it is held); neither the
+// folder list nor the button clicked last takes the Enter.
+TEST_F(BrowseDirTest, EnterAfterMouseWorkPressesTheButtonOfTheMainAction) {
+  const QString pics = folder(4);
+  // A double click on a folder of the folder list opens it.
+  auto openFolder = [](DirListBox* list, const QString& path) {
+    QTreeWidgetItem* item = nullptr;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+      if (list->topLevelItem(i)->data(0, Qt::UserRole).toString() == path) item = list->topLevelItem(i);
+    ASSERT_NE(item, nullptr);
+    // As the window system delivers a double click: press, release, the second press as a
+    // double click, release.
+    const QPoint at = list->visualItemRect(item).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_EQ(list->Path(), path);
+  };
   struct Case {
     const char* name;
-    std::function<rt::Form*()> show;  // the window, shown, ready for Enter
+    std::function<rt::Form*()> show;
     std::function<QPushButton*()> button;
-    std::function<QWidget*()> focus;  // where the user is when pressing Enter
-    std::function<bool()> done;  // what its press did
+    std::function<void()> mouseWork;  // what the user does with the mouse before Enter
+    std::function<bool()> done;       // what the press of the button did
   } cases[] = {
       {"Select Index Directory",
        [&] {
          frmSelDirForm* f = frmSelDir.get();
          f->setCaption(QStringLiteral("   Select Index Directory"));
-         f->dirSel->setPath(pics);
+         f->dirSel->setPath(dir.path());
          return f;
        },
-       [] { return frmSelDir->cmdSelect; }, [] { return frmSelDir->dirSel; },
+       [] { return frmSelDir->cmdSelect; }, [&] { openFolder(frmSelDir->dirSel, pics); },
        [&] { return !frmSelDir.IsLoaded() && modVars::gstrIndexDir == pics; }},
-      {"Browse Directory",
+      {"Browse Directory", [&] { return browser(dir.path()); }, [] { return frmBrowseDir->cmdSelect; },
        [&] {
-         frmBrowseDirForm* b = browser(pics);
-         b->cmdDisplay40_Click();
-         EXPECT_TRUE(b->fraSelImage->waitUntilLoaded());
-         b->ixTmb_MouseDown(1);
-         b->ixTmb_MouseUp(1);
-         return b;
+         frmBrowseDirForm* b = frmBrowseDir.get();
+         openFolder(b->dirSel, pics);
+         QTest::mouseClick(b->cmdDisplay40, Qt::LeftButton);
+         ASSERT_TRUE(b->fraSelImage->waitUntilLoaded());
+         QTest::mousePress(b->fraSelImage->ixTmb(2), Qt::LeftButton);
+         EXPECT_TRUE(frmMagWindow.IsLoaded());
+         QTest::mouseRelease(b->fraSelImage->ixTmb(2), Qt::LeftButton);
+         EXPECT_FALSE(frmMagWindow.IsLoaded());
        },
-       [] { return frmBrowseDir->cmdSelect; }, [] { return frmBrowseDir->fraSelImage; },
-       [&] { return !frmBrowseDir.IsLoaded() && doc().path == QDir(pics).filePath(QStringLiteral("f001.png")); }},
+       [&] { return !frmBrowseDir.IsLoaded() && doc().path == QDir(pics).filePath(QStringLiteral("f002.png")); }},
       {"Manage Albums", [] { return frmAlbum.get(); }, [] { return frmAlbum->cmdClose; },
-       [] { return frmAlbum->lsvAlbum; }, [] { return !frmAlbum.IsLoaded(); }},
+       [] { QTest::mouseClick(frmAlbum->lsvAlbum->viewport(), Qt::LeftButton); }, [] { return !frmAlbum.IsLoaded(); }},
   };
   window();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    rt::Form* f = c.show();
+    const QPointer<rt::Form> f = c.show();
     QPushButton* expected = c.button();
     for (QPushButton* b : f->findChildren<QPushButton*>()) EXPECT_EQ(b->isDefault(), b == expected) << b->text().toStdString();
     f->Show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(f));
-    QWidget* focus = c.focus();
-    focus->setFocus();
-    QTest::keyClick(focus, Qt::Key_Return);
+    c.mouseWork();
+    QTest::keyClick(f->windowHandle(), Qt::Key_Return);
     EXPECT_TRUE(c.done());
+    if (f && !f->IsUnloaded()) f->Unload();
   }
 }
 

@@ -140,8 +140,10 @@ TEST_F(PagePickerTest, AnUnreadableFileIsReportedWithAnEmptyGrid) {
   EXPECT_FALSE(p->cmdAppend->isEnabled());
 }
 
-// The picker's Enter presses the button of the command that opened it.
-TEST_F(PagePickerTest, EnterAddsThePagesAsTheCommandThatOpenedThePickerDoes) {
+// After a page is picked with the mouse, Enter presses the button of the command that opened the
+// picker: the click put the focus in the grid, not on a button the window gave it first (Deselect
+// All would clear the pick). The key goes to the window, as the window system delivers it.
+TEST_F(PagePickerTest, EnterAfterAMousePickAddsThePagesAsTheCommandThatOpenedThePickerDoes) {
   const QString source = file(QStringLiteral("source.tif"), {{40, 30, A}, {40, 30, B}}, 4);
   registerAlbumWindows();
   struct Case {
@@ -166,10 +168,10 @@ TEST_F(PagePickerTest, EnterAddsThePagesAsTheCommandThatOpenedThePickerDoes) {
         p->Unload();
         return;
       }
-      // A click on a page puts the focus in the grid.
-      p->ixTmb_Click(1);
-      p->fraSelImage->setFocus();
-      QTest::keyClick(p->fraSelImage, Qt::Key_Return);
+      EXPECT_TRUE(QTest::qWaitForWindowActive(p));
+      QTest::mouseClick(p->fraSelImage->ixTmb(1), Qt::LeftButton);
+      EXPECT_TRUE(p->cmdAppend->isEnabled());
+      QTest::keyClick(p->windowHandle(), Qt::Key_Return);
       if (frmSelImage.IsLoaded()) p->Unload();  // Enter did nothing: the test fails below
     });
     c.command(*w);
@@ -213,9 +215,9 @@ void mouseOn(QWidget* w, QEvent::Type type, QPoint p, Qt::MouseButton button, Qt
   testsupport::sendMouse(w, type, p, button, buttons);
 }
 
-// A press in the magnify mode opens the magnifier, each move takes it along centred on the
-// pointer, showing the picture around it five times larger; the release closes it.
-TEST_F(MagnifierTest, FollowsThePointerWhileTheButtonIsHeld) {
+// A press in the magnify mode opens the magnifier centred on the pointer, showing the picture
+// around it five times larger; each move takes it along; the release closes it.
+TEST_F(MagnifierTest, OpensUnderThePointerAndFollowsItWhileTheButtonIsHeld) {
   registerAlbumWindows();
   frmImgClntForm* w = window();
   w->fnOpenImgFile(file(QStringLiteral("doc.tif"), {{400, 300, 0x00FF00}}, 4));
@@ -224,6 +226,14 @@ TEST_F(MagnifierTest, FollowsThePointerWhileTheButtonIsHeld) {
   EXPECT_EQ(w->ixMain->MousePointer(), 30);
   EXPECT_EQ(w->ixMain->cursor().shape(), Qt::BitmapCursor);  // the program's own magnifier
   QWidget* view = w->ixMain;
+  // Centred on the pointer at `at`, with the image pixel under it in the middle of the view.
+  auto expectUnder = [&](frmMagWindowForm* m, QPoint at) {
+    const QPoint pointer = view->mapToGlobal(at);
+    EXPECT_LE(std::abs(m->geometry().center().x() - pointer.x()), 1);
+    EXPECT_LE(std::abs(m->geometry().center().y() - pointer.y()), 1);
+    EXPECT_NEAR(m->edtMag->ViewOffsetX(), at.x() - m->width() / 2.0 / 5.0, 1.0);
+    EXPECT_NEAR(m->edtMag->ViewOffsetY(), at.y() - m->height() / 2.0 / 5.0, 1.0);
+  };
   mouseOn(view, QEvent::MouseButtonPress, {100, 80}, Qt::LeftButton, Qt::LeftButton);
   ASSERT_TRUE(frmMagWindow.IsLoaded());
   frmMagWindowForm* m = frmMagWindow.get();
@@ -232,14 +242,10 @@ TEST_F(MagnifierTest, FollowsThePointerWhileTheButtonIsHeld) {
   EXPECT_TRUE(m->windowFlags() & Qt::FramelessWindowHint);
   EXPECT_FLOAT_EQ(m->edtMag->ZoomFactor(), 5.0f);
   EXPECT_EQ(m->edtMag->geometry(), QRect(QPoint(0, 0), m->size()));
+  expectUnder(m, {100, 80});
 
   mouseOn(view, QEvent::MouseMove, {120, 90}, Qt::NoButton, Qt::LeftButton);
-  const QPoint pointer = view->mapToGlobal(QPoint(120, 90));
-  EXPECT_LE(std::abs(m->geometry().center().x() - pointer.x()), 1);
-  EXPECT_LE(std::abs(m->geometry().center().y() - pointer.y()), 1);
-  // The image pixel under the pointer sits in the middle of the magnified view.
-  EXPECT_NEAR(m->edtMag->ViewOffsetX(), 120 - m->width() / 2.0 / 5.0, 1.0);
-  EXPECT_NEAR(m->edtMag->ViewOffsetY(), 90 - m->height() / 2.0 / 5.0, 1.0);
+  expectUnder(m, {120, 90});
   // Only the picture, though it is five times larger than the window: no scroll bar inside.
   // (The control makes its scroll bars only when it shows one.)
   for (QScrollBar* bar : m->edtMag->findChildren<QScrollBar*>()) EXPECT_FALSE(bar->isVisible());

@@ -57,6 +57,14 @@ class ArchiveTest : public MainWindowTest {
   // A new fake with no rules, for the next case of a table.
   void freshFake() {
     fake = std::make_unique<FakeArchive>();
+    usePorts();
+  }
+  // Connections to a side of the fake are refused from now on, at the ports the program uses.
+  void refuse(Side side) {
+    fake->refuse(side);
+    usePorts();
+  }
+  void usePorts() {
     modTCP::gstrRetPort = QString::number(fake->requestPort());
     modTCP::gstrAchPort = QString::number(fake->archivePort());
   }

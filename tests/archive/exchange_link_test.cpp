@@ -1,5 +1,7 @@
+#include "archive/archive_protocol.h"
 #include "archive/exchange_link.h"
 #include "tests/archive/archive_fixture.h"
+#include "tests/support/refused_port.h"
 
 #include <QHostAddress>
 #include <QTcpServer>
@@ -70,12 +72,44 @@ TEST(ExchangeLink, AReusedLinkGivesTheNextConnectionItsWholeWatchdog) {
   EXPECT_TRUE(fired.empty());
 }
 
+// Index details may come short or in pieces: a short reply is whole once the connection has been
+// quiet for the longer moment, long before the watchdog; pieces that pause for less than that
+// moment are one reply.
+TEST(ExchangeLink, IndexDetailsMayComeShortOrInPieces) {
+  arch::timing() = {1, 60000, 60000, 20, 2000};
+  struct Case {
+    const char* name;
+    fakearchive::Action answer;
+    QByteArray reply;
+  } cases[] = {
+      {"two fields, then quiet", Action::send("INDEX DETAILS - Name , Date "), "INDEX DETAILS - Name , Date "},
+      {"four fields in two pieces", Action::send("INDEX DETAILS - Name , 20 , Date , 10", 24, 300),
+       "INDEX DETAILS - Name , 20 , Date , 10"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeArchive fake;
+    fake.on(Side::Request, "REQ INDEX DETAILS", {c.answer});
+    arch::ExchangeLink link;
+    std::vector<QByteArray> replies;
+    std::vector<int16_t> fired;
+    QObject::connect(&link, &arch::ExchangeLink::connected, [&] { link.request(arch::msgReqIndexDetails()); });
+    QObject::connect(&link, &arch::ExchangeLink::reply, [&](const QByteArray& r) { replies.push_back(r); });
+    QObject::connect(&link, &arch::ExchangeLink::fired, [&](int16_t s) { fired.push_back(s); });
+    link.open(QStringLiteral("127.0.0.1"), fake.requestPort());
+    ASSERT_TRUE(waitUntil([&] { return !replies.empty() || !fired.empty(); }));
+    EXPECT_EQ(replies, std::vector<QByteArray>{c.reply});
+    EXPECT_TRUE(fired.empty());
+    link.close();
+  }
+  arch::timing() = {};
+}
+
 // A refused connection ends the wait at once, however long the watchdog.
 TEST(ExchangeLink, ARefusedConnectionFailsAtOnce) {
-  QTcpServer server;
-  ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
-  const quint16 port = server.serverPort();
-  server.close();
+  const testsupport::RefusedPort refused;
+  const quint16 port = refused.port();
+  ASSERT_NE(port, 0);
   arch::ExchangeLink link;
   std::vector<int16_t> fired;
   QObject::connect(&link, &arch::ExchangeLink::fired, [&](int16_t s) { fired.push_back(s); });

@@ -54,8 +54,8 @@ FakeArchive::~FakeArchive() {
   }
 }
 
-quint16 FakeArchive::requestPort() const { return req_->serverPort(); }
-quint16 FakeArchive::archivePort() const { return ach_->serverPort(); }
+quint16 FakeArchive::requestPort() const { return refusedReq_ ? refusedReq_->port() : req_->serverPort(); }
+quint16 FakeArchive::archivePort() const { return refusedAch_ ? refusedAch_->port() : ach_->serverPort(); }
 bool FakeArchive::listening() const { return req_->isListening() && ach_->isListening(); }
 
 FakeArchive& FakeArchive::on(Side side, const QByteArray& prefix, Actions actions) {
@@ -63,7 +63,10 @@ FakeArchive& FakeArchive::on(Side side, const QByteArray& prefix, Actions action
   return *this;
 }
 
-void FakeArchive::stopListening(Side side) { (side == Side::Request ? req_ : ach_)->close(); }
+void FakeArchive::refuse(Side side) {
+  (side == Side::Request ? req_ : ach_)->close();
+  (side == Side::Request ? refusedReq_ : refusedAch_) = std::make_unique<testsupport::RefusedPort>();
+}
 
 std::vector<QByteArray> FakeArchive::receivedOn(Side side) const {
   std::vector<QByteArray> out;

@@ -5,6 +5,8 @@
 // connection, or say nothing). Every message received is recorded as raw bytes. A document upload
 // (the N + 1 bytes after "ARCH: PLEASE PROCEED") is collected and recorded as one message.
 // Messages no rule answers go to the store (see ArchiveStore) when one is attached, else meet silence.
+#include "tests/support/refused_port.h"
+
 #include <QByteArray>
 #include <QMap>
 #include <QObject>
@@ -56,8 +58,10 @@ class FakeArchive : public QObject {
   // Answers messages that no rule takes.
   using Fallback = std::function<Actions(Side, int connection, const QByteArray& message)>;
   void setFallback(Fallback f) { fallback_ = std::move(f); }
-  // Stops listening on a side: connections there are refused from now on.
-  void stopListening(Side side);
+  // Connections to a side are refused from now on: its port becomes one that is held without
+  // listening (requestPort() or archivePort() gives it), never a freed one that another server
+  // could take meanwhile.
+  void refuse(Side side);
 
   const std::vector<Message>& received() const { return received_; }
   std::vector<QByteArray> receivedOn(Side side) const;
@@ -85,6 +89,7 @@ class FakeArchive : public QObject {
 
   QTcpServer* req_ = nullptr;
   QTcpServer* ach_ = nullptr;
+  std::unique_ptr<testsupport::RefusedPort> refusedReq_, refusedAch_;
   std::vector<Rule> rules_;
   std::vector<Message> received_;
   std::vector<Conn*> conns_;

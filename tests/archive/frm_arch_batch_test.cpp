@@ -149,7 +149,7 @@ TEST_F(BatchWindowTest, AFailureStopsTheRunAndKeepsTheFolder) {
 }
 
 TEST_F(BatchWindowTest, NoServerToContact) {
-  fake->stopListening(Side::Archive);
+  refuse(Side::Archive);
   folder("A1", "doc");
   dialogs.answerMsgBox(rt::vbOK);
   start();

@@ -136,6 +136,24 @@ TEST_F(LoginTest, ServiceLoginSendsThePasswordAsTypedAndRepliesMayComeBackToBack
   EXPECT_EQ(gstrParm2MaxLen, QStringLiteral("7"));
 }
 
+// A server that answers the index details with two fields and then says nothing more, keeping the
+// connection open: the login completes once the connection has been quiet for a moment, with the
+// real watchdog's 20 seconds still to run. Caption 2 is the second field as it came; the maximum
+// lengths the reply does not give keep their values.
+TEST_F(LoginTest, TwoFieldIndexDetailsCompleteTheLoginOnceTheServerIsQuiet) {
+  fake->on(Side::Request, "LOGIN ATTEMPT - ", {Action::send("LOGIN OK - ACHVIEW")})
+      .on(Side::Request, "REQ INDEX DETAILS", {Action::send("INDEX DETAILS - Name , Date ")});
+  arch::timing().watchdogMs = arch::Timing{}.watchdogMs;
+  gstrParm1MaxLen = QStringLiteral("12");
+  gstrParm2MaxLen = QStringLiteral("7");
+  const QPointer<frmLoginForm> window = fill(QStringLiteral("joe"), QStringLiteral("pw"));
+  login(window);
+  EXPECT_TRUE(!window || window->IsUnloaded());
+  EXPECT_EQ(frmImgClnt->StatusPanel(QStringLiteral("LOGIN")), QStringLiteral("JOE"));
+  EXPECT_EQ((QStringList{gstrParm1Caption, gstrParm1MaxLen, gstrParm2Caption, gstrParm2MaxLen}),
+            (QStringList{"Name", "12", " Date ", "7"}));
+}
+
 TEST_F(LoginTest, FailuresKeepTheWindowOpenForAnotherTry) {
   struct Case {
     const char* name;
@@ -154,8 +172,8 @@ TEST_F(LoginTest, FailuresKeepTheWindowOpenForAnotherTry) {
     SCOPED_TRACE(c.name);
     freshFake();
     fake->on(Side::Request, "LOGIN ATTEMPT - ", c.reply);
+    if (c.refused) refuse(Side::Request);
     frmLoginForm* f = fill(QStringLiteral("JOE"), QStringLiteral("pw"));
-    if (c.refused) fake->stopListening(Side::Request);
     dialogs.answerMsgBox(rt::vbOK);
     login(f);
     ASSERT_FALSE(f->IsUnloaded());

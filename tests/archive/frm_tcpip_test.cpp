@@ -102,7 +102,7 @@ TEST_F(NetworkWindowTest, RetrieveFailuresReportAndLeaveNoDocument) {
 }
 
 TEST_F(NetworkWindowTest, RefusedConnectionIsReportedAtOnce) {
-  fake->stopListening(Side::Request);
+  refuse(Side::Request);
   arch::timing().watchdogMs = 60000;  // the refusal, not the watchdog, must end it
   dialogs.answerMsgBox(rt::vbOK);
   EXPECT_FALSE(run(QStringLiteral("RETRIEVE")));
@@ -250,7 +250,7 @@ TEST_F(NetworkWindowTest, CommitFailures) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     freshFake();
-    if (c.refused) fake->stopListening(Side::Archive);
+    if (c.refused) refuse(Side::Archive);
     fake->on(Side::Archive, "ARCH: OPS", c.onHeader).on(Side::Archive, fakearchive::kUpload, c.onUpload);
     doc().path = c.missingFile ? dir.file(QStringLiteral("gone.tif")) : docPath;
     doc().achId = doc().origAchId = QStringLiteral("A1");

@@ -101,6 +101,7 @@ TEST(LoginReplies, IndexDetailsByFieldCount) {
   } cases[] = {
       {"INDEX DETAILS - Name , 20 , Date ,  8 ", "Name", "20", "Date", "8"},
       {"INDEX DETAILS - Name,20, Date ", "Name", "20", " Date ", std::nullopt},
+      {"INDEX DETAILS - Name , Date ", "Name", std::nullopt, " Date ", std::nullopt},
       {"INDEX DETAILS - Name", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
       {"INDEX DETAILS - ", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
       {"INDEX DETAILS - a,1,b,2,extra", "a", "1", "b", "2,extra"},
@@ -244,13 +245,15 @@ TEST(ReplyAssembly, ReplyWithFieldsWaitsForQuiet) {
   EXPECT_TRUE(a.empty());
 }
 
-// Once nothing more can come, a reply short of fields it may lack is whole; one that cannot be
-// whole (a field cut off after its separator, a keyword begun) is still not a reply.
-TEST(ReplyAssembly, AtTheEndAShortReplyIsWholeAndACutOneIsNot) {
+// Index details short of four fields wait a longer quiet moment (more may come) and are whole
+// after it, as at the end of the connection; one that cannot be whole (a field cut off after its
+// separator, a keyword begun) is still not a reply.
+TEST(ReplyAssembly, AShortReplyIsWholeAfterALongerQuietAndACutOneIsNot) {
   struct Case {
     const char* text;
     std::optional<QByteArray> reply;
   } cases[] = {{"INDEX DETAILS - Name,20, Date ", QByteArray("INDEX DETAILS - Name,20, Date ")},
+               {"INDEX DETAILS - Name , Date ", QByteArray("INDEX DETAILS - Name , Date ")},
                {"INDEX DETAILS - Name,20,", std::nullopt},
                {"ACK: INDICES, BYTES - A,P", std::nullopt},
                {"ARCH: PLEASE ", std::nullopt}};
@@ -258,8 +261,12 @@ TEST(ReplyAssembly, AtTheEndAShortReplyIsWholeAndACutOneIsNot) {
     ReplyAssembler a;
     a.feed(c.text);
     EXPECT_FALSE(a.takeQuiet()) << c.text;
+    EXPECT_EQ(a.holdsShortReply(), c.reply.has_value()) << c.text;
     EXPECT_EQ(a.takeAtEnd(), c.reply) << c.text;
   }
+  ReplyAssembler whole;
+  whole.feed("INDEX DETAILS - Name,20,Date,10");
+  EXPECT_FALSE(whole.holdsShortReply());
 }
 
 TEST(ReplyAssembly, OverlongTextIsHandedOnInPieces) {

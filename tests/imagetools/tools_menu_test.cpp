@@ -8,8 +8,10 @@
 #include "runtime/screen.h"
 #include "tests/support/main_window_fixture.h"
 #include "workspace/command_table.h"
+#include "workspace/edit_commands.h"
 
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -177,6 +179,26 @@ TEST_F(ToolsMenu, DirectOperationsTurnThePageAndMarkItModified) {
   EXPECT_EQ(rt::Screen::MousePointer(), rt::vbDefault);
   w->ixMain->UndoLast();
   EXPECT_EQ(w->ixMain->ImageWidth(), 2100);
+}
+
+// A page turned in the page view turns in the strip at once, while it is still the page shown;
+// an undo turns it back there too. The other pages stay as they were.
+TEST_F(ToolsMenu, ATurnedPagesThumbnailTurnsWithIt) {
+  frmImgClntForm* w = window();
+  w->fnOpenImgFile(file(QStringLiteral("pages.tif"), {{40, 30, 0x336699}, {40, 30, 0x996633}}, 4));
+  w->ixTmb_Click(1);
+  ws::ThumbStrip& strip = w->strip();
+  QDeadlineTimer deadline(20000);
+  while (!(strip.hasPicture(0) && strip.hasPicture(1)) && !deadline.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  ASSERT_TRUE(strip.hasPicture(0) && strip.hasPicture(1));
+  auto upright = [&](int page) { return strip.picture(page).width() > strip.picture(page).height(); };
+  w->Menu(QStringLiteral("mnuToolsRight"))->trigger();
+  EXPECT_EQ(doc().currentPage, 1);
+  EXPECT_FALSE(upright(1));
+  EXPECT_TRUE(upright(0));
+  ws::mnuEditUndo_Click(*w);
+  EXPECT_TRUE(upright(1));
 }
 
 TEST_F(ToolsMenu, AnEffectAppliedThroughTheRealDialogChangesThePage) {

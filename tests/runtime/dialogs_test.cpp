@@ -112,32 +112,43 @@ TEST(InputBox, CancelGivesEmptyText) {
 
 }  // namespace
 
-// The real file dialog: each list entry shows its patterns once, however the caller wrote it, and
-// a pattern lists the files of its extension in any case.
+// The real file dialog: each list entry shows its patterns once, however the caller wrote it, a
+// pattern lists the files of its extension in any case, and "All Files (*.*)" lists every file, one
+// whose name has no dot too.
 TEST(CommonDialog, TheFileDialogShowsEachPatternOnceAndMatchesAnyCase) {
   testsupport::TempDir dir;
-  for (const char* name : {"SCAN.TIF", "page.tif", "photo.png"}) testsupport::writeFileBytes(dir.file(QString::fromLatin1(name)), "x");
-  QStringList filters, listed;
-  QTimer::singleShot(0, [&] {
-    QFileDialog* shown = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* d = qobject_cast<QFileDialog*>(w)) shown = d;
-    ASSERT_NE(shown, nullptr);
-    filters = shown->nameFilters();
-    // The folder is read in the background; the list is asked once it is in.
-    auto* model = shown->findChild<QFileSystemModel*>();
-    QElapsedTimer waited;
-    waited.start();
-    while (model->rowCount(model->index(dir.path())) < 2 && waited.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    const QModelIndex root = model->index(dir.path());
-    for (int i = 0; i < model->rowCount(root); ++i) listed << model->fileName(model->index(i, 0, root));
-    shown->reject();
-  });
-  rt::CommonDialog dlg;
-  dlg.Filter = QStringLiteral("TIFF image|*.tif;*.tiff|All Files (*.*)|*.*");
-  dlg.InitDir = dir.path();
-  dlg.ShowOpen();
-  EXPECT_EQ(filters, QStringList({"TIFF image (*.tif *.tiff)", "All Files (*.*)"}));
-  listed.sort();
-  EXPECT_EQ(listed, QStringList({"SCAN.TIF", "page.tif"}));
+  for (const char* name : {"SCAN.TIF", "page.tif", "photo.png", "album"})
+    testsupport::writeFileBytes(dir.file(QString::fromLatin1(name)), "x");
+  const struct {
+    int filterIndex;
+    QStringList listed;
+  } cases[] = {{1, {"SCAN.TIF", "page.tif"}}, {2, {"SCAN.TIF", "album", "page.tif", "photo.png"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.filterIndex);
+    QStringList filters, listed;
+    QTimer::singleShot(0, [&] {
+      QFileDialog* shown = nullptr;
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) shown = d;
+      ASSERT_NE(shown, nullptr);
+      filters = shown->nameFilters();
+      // The folder is read in the background; the list is asked once it is in.
+      auto* model = shown->findChild<QFileSystemModel*>();
+      QElapsedTimer waited;
+      waited.start();
+      while (model->rowCount(model->index(dir.path())) < c.listed.size() && waited.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+      const QModelIndex root = model->index(dir.path());
+      for (int i = 0; i < model->rowCount(root); ++i) listed << model->fileName(model->index(i, 0, root));
+      shown->reject();
+    });
+    rt::CommonDialog dlg;
+    dlg.Filter = QStringLiteral("TIFF image|*.tif;*.tiff|All Files (*.*)|*.*");
+    dlg.FilterIndex = c.filterIndex;
+    dlg.InitDir = dir.path();
+    dlg.ShowOpen();
+    EXPECT_EQ(filters, QStringList({"TIFF image (*.tif *.tiff)", "All Files (*)"}));
+    listed.sort();
+    EXPECT_EQ(listed, c.listed);
+  }
 }

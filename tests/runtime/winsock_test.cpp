@@ -1,4 +1,5 @@
 #include "runtime/winsock.h"
+#include "tests/support/refused_port.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -51,10 +52,9 @@ TEST(Winsock, ConnectSendReceiveAndTheOtherSideClosing) {
 }
 
 TEST(Winsock, RefusedConnectionIsAnErrorAndCloseIsSilent) {
-  QTcpServer server;
-  ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
-  const quint16 port = server.serverPort();
-  server.close();
+  const testsupport::RefusedPort refused;
+  const quint16 port = refused.port();
+  ASSERT_NE(port, 0);
   rt::Winsock sck;
   int errors = 0, events = 0;
   QObject::connect(&sck, &rt::Winsock::Error, [&](int, const QString&) { ++errors; });
@@ -66,7 +66,9 @@ TEST(Winsock, RefusedConnectionIsAnErrorAndCloseIsSilent) {
   EXPECT_EQ(sck.State(), rt::sckError);
 
   // Close drops a connection without any event following.
-  ASSERT_TRUE(server.listen(QHostAddress::LocalHost, port));
+  QTcpServer server;
+  ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+  sck.RemotePort = server.serverPort();
   QObject::connect(&sck, &rt::Winsock::Closed, [&] { ++events; });
   sck.Connect();
   ASSERT_TRUE(waitUntil([&] { return events == 1; }));

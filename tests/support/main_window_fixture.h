@@ -104,12 +104,33 @@ class MainWindowTest : public ::testing::Test {
     qputenv("XDG_CONFIG_HOME", dir.file(QStringLiteral("xdg-config")).toLocal8Bit());
     ws::clearWindowOpeners();
     ws::setCommandLine(QString());
+    resetSharedState();
   }
   void TearDown() override {
-    if (frmImgClnt.IsLoaded()) {
-      doc().docModified = doc().pageModified = false;
-      unloadNow();
-    }
+    // Openers a test registered may hold its locals, which are gone now; and nothing of the test
+    // (a login, an archived document) may make the unload ask or report anything.
+    ws::clearWindowOpeners();
+    resetSharedState();
+    if (frmImgClnt.IsLoaded()) unloadNow();
+  }
+  // What a test may leave behind that the window's load does not reset: no archive user or keys,
+  // no answer of a network command, nothing modified, no archive command or index captions.
+  static void resetSharedState() {
+    ws::DocumentState& s = ws::documentState();
+    s.login = {};
+    s.network = ws::NetworkResult::Failed;
+    s.achId.clear();
+    s.origAchId.clear();
+    s.parm1.clear();
+    s.parm2.clear();
+    s.commitSave = false;
+    s.docModified = s.pageModified = false;
+    modTCP::gstrTCPCommand.clear();
+    gstrParm1Caption.clear();
+    gstrParm2Caption.clear();
+    gstrParm1MaxLen.clear();
+    gstrParm2MaxLen.clear();
+    gstrImgOperation.clear();
   }
   // Unloads the main window and destroys it at once, so that the next test starts afresh (its
   // scanning control closes the scanner library behind it).

@@ -181,6 +181,63 @@ TEST_F(MainWindowTest, FirstActivationFollowsTheCommandLineAndTheAssociationValu
   }
 }
 
+// The program's arguments: the options it answers or refuses, and the files; "--" ends the options.
+TEST(CommandLine, OptionsAndFilesAndTheEndOfTheOptions) {
+  struct Case {
+    QStringList arguments;
+    bool help, version;
+    const char* unknown;
+    QStringList files;
+  } cases[] = {
+      {{}, false, false, "", {}},
+      {{"photo.jpg"}, false, false, "", {"photo.jpg"}},
+      {{"photo.jpg", "fax3.tif"}, false, false, "", {"photo.jpg", "fax3.tif"}},
+      {{"photo.jpg", "--help"}, true, false, "", {"photo.jpg"}},
+      {{"--version"}, false, true, "", {}},
+      {{"--foo", "-x"}, false, false, "--foo", {}},
+      {{"-"}, false, false, "", {"-"}},
+      {{"--", "--help", "-name.tif"}, false, false, "", {"--help", "-name.tif"}},
+      {{"a.tif", "--", "--", "b.tif"}, false, false, "", {"a.tif", "--", "b.tif"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.join(' ').toStdString());
+    const ws::CommandLineWords w = ws::readCommandLine(c.arguments);
+    EXPECT_EQ(w.help, c.help);
+    EXPECT_EQ(w.version, c.version);
+    EXPECT_EQ(w.unknownOption, QString::fromLatin1(c.unknown));
+    EXPECT_EQ(w.files, c.files);
+  }
+}
+
+// Several files on the command line: the first is opened, and a message names those that were not,
+// also when the first could not be opened.
+TEST_F(MainWindowTest, FilesAfterTheFirstOnTheCommandLineAreNamedAsNotOpened) {
+  const QString first = file(QStringLiteral("photo.bmp"), {{8, 8, 0}}, 5);
+  const QString second = file(QStringLiteral("fax3.tif"), {{8, 8, 0}}, 4);
+  const QString third = dir.file(QStringLiteral("notes.tif"));
+  const QString note = QStringLiteral("One file is opened at a time. These files were not opened:\r") + second + QLatin1Char('\r') + third;
+  window();
+  ws::setCommandLine(first, {second, third});
+  dialogs.answerMsgBox(rt::vbOK);
+  gblnActivated = false;
+  ws::firstActivation();
+  EXPECT_EQ(doc().path, first);
+  ASSERT_EQ(dialogs.calls().size(), 1u);
+  EXPECT_EQ(dialogs.calls()[0].text, note);
+  EXPECT_EQ(dialogs.calls()[0].icon(), rt::vbInformation);
+  EXPECT_EQ(dialogs.calls()[0].title, QStringLiteral("Information"));
+
+  bool closed = false;
+  frmImgClnt->fnCloseFile(false, closed);
+  ws::setCommandLine(dir.file(QStringLiteral("missing.tif")), {second, third});
+  dialogs.answerMsgBox(rt::vbOK).answerMsgBox(rt::vbOK);
+  gblnActivated = false;
+  ws::firstActivation();
+  ASSERT_EQ(dialogs.calls().size(), 3u);
+  EXPECT_EQ(dialogs.calls()[1].title, QStringLiteral("Error"));
+  EXPECT_EQ(dialogs.calls()[2].text, note);
+}
+
 TEST_F(MainWindowTest, UnreadableCommandLineFileGetsTheErrorMessage) {
   QFile bad(dir.file(QStringLiteral("bad.bmp")));
   ASSERT_TRUE(bad.open(QIODevice::WriteOnly));

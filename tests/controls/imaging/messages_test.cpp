@@ -10,12 +10,15 @@
 #include <QDir>
 #include <QFileInfo>
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <tiffio.h>
 #include <unistd.h>
@@ -64,6 +67,18 @@ TEST(OpenMessages, SayWhyAFileCannotBeOpened) {
   // Named like pictures, but no files: a pipe no one writes to must not make the reader wait.
   ASSERT_EQ(::mkfifo(QFile::encodeName(dir.file(QStringLiteral("pipe.tif"))).constData(), 0600), 0);
   ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), dir.file(QStringLiteral("device.png"))));
+  // A socket cannot even be opened for reading; it is said to be one all the same.
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const QByteArray socketName = QFile::encodeName(dir.file(QStringLiteral("socket.jpg")));
+  ASSERT_LT(static_cast<std::size_t>(socketName.size()), sizeof address.sun_path);
+  std::memcpy(address.sun_path, socketName.constData(), static_cast<std::size_t>(socketName.size()));
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  // PDF files the program does not show: one of text only, an encrypted one.
+  writeBytes(dir.file(QStringLiteral("text.pdf")), "%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\nendobj\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n");
+  writeBytes(dir.file(QStringLiteral("locked.pdf")),
+             "%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\nendobj\ntrailer\n<< /Root 1 0 R /Encrypt 2 0 R >>\n%%EOF\n");
   const struct {
     QString path;
     QString text;
@@ -76,6 +91,9 @@ TEST(OpenMessages, SayWhyAFileCannotBeOpened) {
       {dir.file(QStringLiteral("drawing.wmf")), QStringLiteral("Reading WMF files is not supported: %1")},
       {dir.file(QStringLiteral("pipe.tif")), QStringLiteral("Cannot open %1: it is a named pipe, not a file")},
       {dir.file(QStringLiteral("device.png")), QStringLiteral("Cannot open %1: it is a device, not a file")},
+      {dir.file(QStringLiteral("socket.jpg")), QStringLiteral("Cannot open %1: it is a socket, not a file")},
+      {dir.file(QStringLiteral("text.pdf")), QStringLiteral("Reading PDF files without a fax or JPEG image is not supported: %1")},
+      {dir.file(QStringLiteral("locked.pdf")), QStringLiteral("Reading encrypted PDF files is not supported: %1")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path.toStdString());
@@ -85,6 +103,7 @@ TEST(OpenMessages, SayWhyAFileCannotBeOpened) {
     EXPECT_EQ(messageOf([&] { img::fileInfo(c.path, 1); }), expected);
     EXPECT_EQ(messageOf([&] { img::openDocumentFile(c.path); }), expected);
   }
+  ::close(sock);
 }
 
 // Valid TIFF pages of kinds the program does not show are named as unsupported, never damaged; a
