@@ -196,6 +196,7 @@ TEST(SaveDecision, WhatAFileHeldBeyondThePicturesIsLostOnlyAfterAQuestion) {
   const PageNature plainPng{img::kFormatPng, 0, 0};
   const PageNature cmyk{img::kFormatJpegCmyk, img::kExtraCmyk, img::kPageLossy};
   const PageNature photo{img::kFormatJpeg, 0, img::kPageLossy};
+  const PageNature tiffJpeg{img::kFormatTiffJpeg, 0, img::kPageLossy | img::kPageCopyable};
   img::SaveOptions g4Chosen;
   g4Chosen.tiffCompression = img::kTiffG4;
   struct Case {
@@ -234,6 +235,8 @@ TEST(SaveDecision, WhatAFileHeldBeyondThePicturesIsLostOnlyAfterAQuestion) {
        {"save", "delete"}, "CMYK colours", true},
       {"a JPEG converted to PNG", stored("/d/a.jpg", {photo}), request(SaveCommand::Convert, "/d/a.png", img::kFormatPng), {"save"},
        "", true},
+      {"a JPEG page of a TIFF converted to JPEG", stored("/d/a.tif", {tiffJpeg}),
+       request(SaveCommand::Convert, "/d/a.jpg", img::kFormatJpeg), {"save", "delete"}, "a.tif holds its pixels as stored, which", true},
       {"fax pages converted to DCX", stored("/d/a.tif", {g4, g4}), request(SaveCommand::Convert, "/d/a.dcx", img::kFormatDcx),
        {"save"}, "", true},
   };
