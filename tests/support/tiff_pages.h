@@ -5,8 +5,10 @@
 // library alone (the stored data of each page, its tags, its pixels as the library decodes them).
 #include <QFile>
 #include <QString>
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <string>
 #include <tiffio.h>
 #include <vector>
@@ -25,8 +27,8 @@ struct TiffPageSpec {
   uint32_t seed = 1;  // the pattern of its samples
 };
 
-// The samples of a page: a pattern that varies in every sample, so a page that loses precision or
-// a channel shows it; smooth enough for JPEG data.
+// The samples of a page: ramps that differ in every sample's low byte, so a page that loses
+// precision or a channel shows it, and smooth enough that JPEG data keeps them well.
 inline std::vector<uint8_t> tiffSamples(const TiffPageSpec& p) {
   const uint32_t samples = p.samplesPerPixel;
   const uint32_t bytes = p.bitsPerSample == 16 ? 2 : 1;
@@ -46,9 +48,10 @@ inline std::vector<uint8_t> tiffSamples(const TiffPageSpec& p) {
       for (uint32_t s = 0; s < samples; ++s) {
         // Alpha stays high enough that every colour still shows.
         const bool alpha = s >= samples - p.extraSamples;
-        uint32_t v = alpha ? 40000 + ((x * 997 + y * 131 + p.seed) % 25000)
-                           : (x * 65535 / p.width * (s + 1) + y * 65535 / p.height + p.seed * 4099 + s * 9001) % 65536;
-        if (p.compression == COMPRESSION_JPEG) v = (x * 255 / p.width + s * 60 + y * 3) % 256 * 257;
+        const uint32_t ramp = s % 3 == 0 ? x * 50000 / p.width : s % 3 == 1 ? y * 50000 / p.height : (x + y) * 50000 / (p.width + p.height);
+        uint32_t v = alpha ? 40000 + x * 15000 / p.width + y * 8000 / p.height
+                           : ramp + s * 2000 + p.seed * 331 + (x * 7 + y * 13) % 61;
+        if (p.compression == COMPRESSION_JPEG) v = std::min<uint32_t>(255, x * 150 / p.width + s * 25 + y * 60 / p.height) * 257;
         if (bytes == 2) {
           const uint16_t w = static_cast<uint16_t>(v);
           std::memcpy(&data[at], &w, 2);
@@ -198,6 +201,21 @@ inline TiffPageSeen seeTiffPage(const QString& path, int page, uint32_t annotati
   }
   TIFFClose(t);
   return s;
+}
+
+// Whether two pages are stored alike: the same data piece by piece and the same tags that tell what
+// it is (their layers aside), so the same pixels as the library decodes them.
+inline ::testing::AssertionResult sameStoredPage(const TiffPageSeen& a, const TiffPageSeen& b) {
+  if (!a.read || !b.read) return ::testing::AssertionFailure() << "a page the library cannot read";
+  auto differs = [](const char* what) { return ::testing::AssertionFailure() << "the " << what << " differ"; };
+  if (a.pieces != b.pieces) return differs("stored pieces");
+  if (a.bitsPerSample != b.bitsPerSample || a.samplesPerPixel != b.samplesPerPixel || a.extraSamples != b.extraSamples)
+    return differs("samples");
+  if (a.photometric != b.photometric || a.compression != b.compression || a.jpegTables != b.jpegTables) return differs("codings");
+  if (a.planar != b.planar || a.tiled != b.tiled || a.subsampleAcross != b.subsampleAcross || a.subsampleDown != b.subsampleDown)
+    return differs("layouts");
+  if (a.rgba != b.rgba) return differs("decoded pixels");
+  return ::testing::AssertionSuccess();
 }
 
 inline int tiffPageCount(const QString& path) {
