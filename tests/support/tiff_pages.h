@@ -4,6 +4,7 @@
 // JPEG data in chosen colour samplings, tiles, separate planes), and what a file holds, told by the
 // library alone (the stored data of each page, its tags, its pixels as the library decodes them).
 #include <QFile>
+#include <QImage>
 #include <QString>
 #include <algorithm>
 #include <cstdint>
@@ -157,7 +158,20 @@ struct TiffPageSeen {
   bool tiled = false, bigEndian = false;
   std::vector<uint8_t> jpegTables;
   std::vector<uint8_t> annotation;  // the program's private tag
+  uint32_t width = 0, height = 0;
   std::vector<uint32_t> rgba;       // empty where the library's reader takes no such page
+
+  // The pixels as the library decodes them, as opaque colour; null where it does not.
+  QImage picture() const {
+    if (rgba.size() != static_cast<std::size_t>(width) * height || rgba.empty()) return QImage();
+    QImage out(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB32);
+    for (uint32_t y = 0; y < height; ++y)
+      for (uint32_t x = 0; x < width; ++x) {
+        const uint32_t p = rgba[static_cast<std::size_t>(y) * width + x];
+        out.setPixel(static_cast<int>(x), static_cast<int>(y), qRgb(TIFFGetR(p), TIFFGetG(p), TIFFGetB(p)));
+      }
+    return out;
+  }
 };
 
 inline TiffPageSeen seeTiffPage(const QString& path, int page, uint32_t annotationTag = 65000) {
@@ -190,7 +204,8 @@ inline TiffPageSeen seeTiffPage(const QString& path, int page, uint32_t annotati
       s.jpegTables.assign(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + count);
     if (TIFFGetField(t, annotationTag, &count, &data) && data)
       s.annotation.assign(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + count);
-    uint32_t w = 0, h = 0;
+    uint32_t& w = s.width;
+    uint32_t& h = s.height;
     TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
     TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
     char why[1024];

@@ -171,10 +171,10 @@ std::vector<TiffKind> tiffKinds() {
   };
 }
 
-std::vector<uint8_t> tiffFile(const std::vector<testsupport::TiffPageSpec>& pages) {
+std::vector<uint8_t> tiffFile(const std::vector<testsupport::TiffPageSpec>& pages, bool bigEndian = false) {
   testsupport::TempDir dir;
   const QString path = dir.file(QStringLiteral("made.tif"));
-  if (!testsupport::writeTiffPages(path, pages)) return {};
+  if (!testsupport::writeTiffPages(path, pages, bigEndian)) return {};
   const QByteArray b = fileBytes(path);
   return {b.begin(), b.end()};
 }
@@ -212,6 +212,11 @@ std::vector<Source> sources() {
     const TiffKind& b = k[(i + 1) % k.size()];
     out.push_back({"tifflib", img::kFormatTiff, "tif", {}, [a, b] { return tiffFile({a.spec, b.spec}); }, {a.page, b.page}});
   }
+  // ... 16-bit samples stored most significant byte first, after a fax page ...
+  const TiffKind fax{{"fax"}, {.what = "group 4", .width = kW, .height = kH, .bitsPerSample = 1, .samplesPerPixel = 1,
+                               .photometric = PHOTOMETRIC_MINISWHITE, .compression = COMPRESSION_CCITTFAX4}};
+  out.push_back({"tifflibbig", img::kFormatTiff, "tif", {}, [a = fax.spec, b = k[0].spec] { return tiffFile({a, b}, true); },
+                 {fax.page, k[0].page}});
   // ... a TIFF of one JPEG page, which a format of one page takes whole ...
   out.push_back({"tifflib", img::kFormatTiff, "tif", {}, [s = k[4].spec] { return tiffFile({s}); }, {k[4].page}});
   // ... and files of one page with samples of 16 bits, transparency or CMYK colours.
@@ -239,23 +244,12 @@ std::string nameOf(const Source& s) {
 
 void PrintTo(const Source& s, std::ostream* os) { *os << nameOf(s); }
 
-double psnr(const Bitmap& a, const Bitmap& b) {
-  double sum = 0;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x) {
-      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-      for (int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)}) sum += d * d;
-    }
-  const double mse = sum / (3.0 * a.width() * a.height());
-  return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
-}
-
 // A picture stored approximately is close to the page: greys and colour well, sharp edges of few
 // colours less so.
 ::testing::AssertionResult closeTo(const Bitmap& page, const Bitmap& approximated) {
   const PixelKind kind = img::pixelKindOf(page);
   const double bound = kind == PixelKind::Grey || kind == PixelKind::Colour ? 30.0 : 20.0;
-  const double got = psnr(page, approximated);
+  const double got = imgtest::psnr(page, approximated);
   if (got >= bound) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << got << " dB, less than " << bound;
 }
@@ -281,16 +275,10 @@ SecondView secondView(const QString& path, int page, const img::FormatEntry& for
   SecondView v;
   if (format.code() == img::kFormatTiff) {
     v.tiff = testsupport::seeTiffPage(path, page);
-    const uint32_t w = static_cast<uint32_t>(kW), h = static_cast<uint32_t>(kH);
-    v.read = v.tiff.read && v.tiff.rgba.size() == w * h;
+    const QImage decoded = v.tiff.picture();
+    v.read = !decoded.isNull();
     if (!v.read) return v;
-    QImage rgb(kW, kH, QImage::Format_RGB32);
-    for (int y = 0; y < kH; ++y)
-      for (int x = 0; x < kW; ++x) {
-        const uint32_t p = v.tiff.rgba[static_cast<std::size_t>(y * kW + x)];
-        rgb.setPixel(x, y, qRgb(TIFFGetR(p), TIFFGetG(p), TIFFGetB(p)));
-      }
-    v.picture = Bitmap::fromQImage(rgb);
+    v.picture = Bitmap::fromQImage(decoded);
     v.extras = extrasOf(v.tiff);
     v.approximate = v.tiff.compression == COMPRESSION_JPEG;
     return v;
