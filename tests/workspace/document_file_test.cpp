@@ -141,6 +141,8 @@ TEST_F(DocumentFileTest, SavingElsewhereAfterAnotherFileTookTheNameWritesTheOpen
     view.yesToAll = true;
     if (convert) {
       ASSERT_TRUE(session.convert(target, img::kFormatDcx, state.saveOptions, false));
+      // The file under the old name is not the document's: nothing is asked about deleting it.
+      EXPECT_EQ(view.questions.join(QLatin1Char('|')).toStdString(), "This operation will save the file to disk.\rDo you want to continue?");
       ASSERT_EQ(img::filePageCount(target), 3);
       EXPECT_TRUE(imgtest::samePixels(img::readFilePage(target, 1).bitmap, edited));
       // The pages as the document showed them.

@@ -277,6 +277,17 @@ TEST(SaveDecision, AFileChangedByAnotherProgramIsNotTakenForTheDocuments) {
   d = ws::decideSave(removed, request(SaveCommand::Save));
   EXPECT_TRUE(d.write);
   EXPECT_TRUE(d.questions.empty());
+  // A conversion to another name takes away no file but the one opened: the other program's file
+  // stays, and nothing is asked about deleting it.
+  const img::PageNature deep{img::kFormatTiffLzw, img::kExtraDeepSamples, img::kPageCopyable};
+  for (const bool stillThere : {true, false}) {
+    ws::SaveFacts gone = stored("/d/a.tif", {g4, deep});
+    gone.fileAtPath = false;
+    if (!stillThere) gone.exists = [](const QString&) { return false; };
+    d = ws::decideSave(gone, request(SaveCommand::Convert, "/d/a.dcx", img::kFormatDcx));
+    EXPECT_EQ(topics(d), QStringList{"save"}) << stillThere;
+    EXPECT_FALSE(d.deleteOld) << stillThere;
+  }
 
   ws::SaveFacts rewritten = stored("/d/a.tif", {g4, g4}, {0});
   rewritten.fileAtPath = false;

@@ -262,7 +262,8 @@ SaveDecision decideSave(const SaveFacts& doc, const SaveRequest& request) {
 
   // What the document's file holds beyond what is written is lost with it: by writing over it, and
   // by a conversion that takes it away afterwards.
-  d.deleteOld = request.command == SaveCommand::Convert && !doc.path.isEmpty() && path != doc.path && !d.dropsPages;
+  // Only the file that was opened goes: not one another program has put under its name since.
+  d.deleteOld = request.command == SaveCommand::Convert && !doc.path.isEmpty() && path != doc.path && !d.dropsPages && doc.fileAtPath;
   const QString name = QFileInfo(doc.path).fileName();
   if (sameFile && !replacedThere && !losses.empty())
     d.questions.push_back({lines({QStringLiteral("%1 holds %2, which Image Lumivex does not keep: saving over it loses it.")
