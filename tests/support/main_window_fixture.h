@@ -104,6 +104,8 @@ class MainWindowTest : public ::testing::Test {
     qputenv("XDG_CONFIG_HOME", dir.file(QStringLiteral("xdg-config")).toLocal8Bit());
     ws::clearWindowOpeners();
     ws::setCommandLine(QString());
+    // Nobody is logged in to the archive: a window closed after a failed log-out leaves its user.
+    doc().login = ws::ArchiveLogin();
   }
   void TearDown() override {
     if (frmImgClnt.IsLoaded()) {
