@@ -4,9 +4,12 @@
 // JPEG data in chosen colour samplings, tiles, separate planes), and what a file holds, told by the
 // library alone (the stored data of each page, its tags, its pixels as the library decodes them).
 #include <QFile>
+#include <QImage>
 #include <QString>
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <string>
 #include <tiffio.h>
 #include <vector>
@@ -25,8 +28,8 @@ struct TiffPageSpec {
   uint32_t seed = 1;  // the pattern of its samples
 };
 
-// The samples of a page: a pattern that varies in every sample, so a page that loses precision or
-// a channel shows it; smooth enough for JPEG data.
+// The samples of a page: ramps that differ in every sample's low byte, so a page that loses
+// precision or a channel shows it, and smooth enough that JPEG data keeps them well.
 inline std::vector<uint8_t> tiffSamples(const TiffPageSpec& p) {
   const uint32_t samples = p.samplesPerPixel;
   const uint32_t bytes = p.bitsPerSample == 16 ? 2 : 1;
@@ -46,9 +49,10 @@ inline std::vector<uint8_t> tiffSamples(const TiffPageSpec& p) {
       for (uint32_t s = 0; s < samples; ++s) {
         // Alpha stays high enough that every colour still shows.
         const bool alpha = s >= samples - p.extraSamples;
-        uint32_t v = alpha ? 40000 + ((x * 997 + y * 131 + p.seed) % 25000)
-                           : (x * 65535 / p.width * (s + 1) + y * 65535 / p.height + p.seed * 4099 + s * 9001) % 65536;
-        if (p.compression == COMPRESSION_JPEG) v = (x * 255 / p.width + s * 60 + y * 3) % 256 * 257;
+        const uint32_t ramp = s % 3 == 0 ? x * 50000 / p.width : s % 3 == 1 ? y * 50000 / p.height : (x + y) * 50000 / (p.width + p.height);
+        uint32_t v = alpha ? 40000 + x * 15000 / p.width + y * 8000 / p.height
+                           : ramp + s * 2000 + p.seed * 331 + (x * 7 + y * 13) % 61;
+        if (p.compression == COMPRESSION_JPEG) v = std::min<uint32_t>(255, x * 150 / p.width + s * 25 + y * 60 / p.height) * 257;
         if (bytes == 2) {
           const uint16_t w = static_cast<uint16_t>(v);
           std::memcpy(&data[at], &w, 2);
@@ -154,7 +158,20 @@ struct TiffPageSeen {
   bool tiled = false, bigEndian = false;
   std::vector<uint8_t> jpegTables;
   std::vector<uint8_t> annotation;  // the program's private tag
+  uint32_t width = 0, height = 0;
   std::vector<uint32_t> rgba;       // empty where the library's reader takes no such page
+
+  // The pixels as the library decodes them, as opaque colour; null where it does not.
+  QImage picture() const {
+    if (rgba.size() != static_cast<std::size_t>(width) * height || rgba.empty()) return QImage();
+    QImage out(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB32);
+    for (uint32_t y = 0; y < height; ++y)
+      for (uint32_t x = 0; x < width; ++x) {
+        const uint32_t p = rgba[static_cast<std::size_t>(y) * width + x];
+        out.setPixel(static_cast<int>(x), static_cast<int>(y), qRgb(TIFFGetR(p), TIFFGetG(p), TIFFGetB(p)));
+      }
+    return out;
+  }
 };
 
 inline TiffPageSeen seeTiffPage(const QString& path, int page, uint32_t annotationTag = 65000) {
@@ -187,7 +204,8 @@ inline TiffPageSeen seeTiffPage(const QString& path, int page, uint32_t annotati
       s.jpegTables.assign(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + count);
     if (TIFFGetField(t, annotationTag, &count, &data) && data)
       s.annotation.assign(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + count);
-    uint32_t w = 0, h = 0;
+    uint32_t& w = s.width;
+    uint32_t& h = s.height;
     TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
     TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
     char why[1024];
@@ -198,6 +216,21 @@ inline TiffPageSeen seeTiffPage(const QString& path, int page, uint32_t annotati
   }
   TIFFClose(t);
   return s;
+}
+
+// Whether two pages are stored alike: the same data piece by piece and the same tags that tell what
+// it is (their layers aside), so the same pixels as the library decodes them.
+inline ::testing::AssertionResult sameStoredPage(const TiffPageSeen& a, const TiffPageSeen& b) {
+  if (!a.read || !b.read) return ::testing::AssertionFailure() << "a page the library cannot read";
+  auto differs = [](const char* what) { return ::testing::AssertionFailure() << "the " << what << " differ"; };
+  if (a.pieces != b.pieces) return differs("stored pieces");
+  if (a.bitsPerSample != b.bitsPerSample || a.samplesPerPixel != b.samplesPerPixel || a.extraSamples != b.extraSamples)
+    return differs("samples");
+  if (a.photometric != b.photometric || a.compression != b.compression || a.jpegTables != b.jpegTables) return differs("codings");
+  if (a.planar != b.planar || a.tiled != b.tiled || a.subsampleAcross != b.subsampleAcross || a.subsampleDown != b.subsampleDown)
+    return differs("layouts");
+  if (a.rgba != b.rgba) return differs("decoded pixels");
+  return ::testing::AssertionSuccess();
 }
 
 inline int tiffPageCount(const QString& path) {

@@ -196,6 +196,7 @@ TEST(SaveDecision, WhatAFileHeldBeyondThePicturesIsLostOnlyAfterAQuestion) {
   const PageNature plainPng{img::kFormatPng, 0, 0};
   const PageNature cmyk{img::kFormatJpegCmyk, img::kExtraCmyk, img::kPageLossy};
   const PageNature photo{img::kFormatJpeg, 0, img::kPageLossy};
+  const PageNature tiffJpeg{img::kFormatTiffJpeg, 0, img::kPageLossy | img::kPageCopyable};
   img::SaveOptions g4Chosen;
   g4Chosen.tiffCompression = img::kTiffG4;
   struct Case {
@@ -234,6 +235,8 @@ TEST(SaveDecision, WhatAFileHeldBeyondThePicturesIsLostOnlyAfterAQuestion) {
        {"save", "delete"}, "CMYK colours", true},
       {"a JPEG converted to PNG", stored("/d/a.jpg", {photo}), request(SaveCommand::Convert, "/d/a.png", img::kFormatPng), {"save"},
        "", true},
+      {"a JPEG page of a TIFF converted to JPEG", stored("/d/a.tif", {tiffJpeg}),
+       request(SaveCommand::Convert, "/d/a.jpg", img::kFormatJpeg), {"save", "delete"}, "a.tif holds its pixels as stored, which", true},
       {"fax pages converted to DCX", stored("/d/a.tif", {g4, g4}), request(SaveCommand::Convert, "/d/a.dcx", img::kFormatDcx),
        {"save"}, "", true},
   };
@@ -274,6 +277,17 @@ TEST(SaveDecision, AFileChangedByAnotherProgramIsNotTakenForTheDocuments) {
   d = ws::decideSave(removed, request(SaveCommand::Save));
   EXPECT_TRUE(d.write);
   EXPECT_TRUE(d.questions.empty());
+  // A conversion to another name takes away no file but the one opened: the other program's file
+  // stays, and nothing is asked about deleting it.
+  const img::PageNature deep{img::kFormatTiffLzw, img::kExtraDeepSamples, img::kPageCopyable};
+  for (const bool stillThere : {true, false}) {
+    ws::SaveFacts gone = stored("/d/a.tif", {g4, deep});
+    gone.fileAtPath = false;
+    if (!stillThere) gone.exists = [](const QString&) { return false; };
+    d = ws::decideSave(gone, request(SaveCommand::Convert, "/d/a.dcx", img::kFormatDcx));
+    EXPECT_EQ(topics(d), QStringList{"save"}) << stillThere;
+    EXPECT_FALSE(d.deleteOld) << stillThere;
+  }
 
   ws::SaveFacts rewritten = stored("/d/a.tif", {g4, g4}, {0});
   rewritten.fileAtPath = false;

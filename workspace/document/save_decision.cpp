@@ -209,6 +209,7 @@ SaveDecision decideSave(const SaveFacts& doc, const SaveRequest& request) {
   Losses losses;
   bool storedRead = false;
   std::vector<int> burned;  // pages of the file whose annotations go into their pictures
+  std::vector<int> approximatedAgain;  // pages stored approximately that are approximated once more
   for (int i = 0; i < d.pages; ++i) {
     const img::PageSource source = doc.pageSource ? doc.pageSource(i) : img::PageSource{};
     const img::PageRoute r = entry->routePage(source, d.choice);
@@ -219,6 +220,7 @@ SaveDecision decideSave(const SaveFacts& doc, const SaveRequest& request) {
     if (source.hasLayer && !r.keepsLayer) burned.push_back(i);
     if (r.loses) losses.add(img::extrasWords(r.loses), i);
     if (r.approximate && !(source.nature.flags & img::kPageLossy)) losses.add(QStringLiteral("its exact pixels"), i);
+    else if (r.approximate) approximatedAgain.push_back(i);
   }
   // The pages that were not changed are read from the document's file: one written into by another
   // program no longer holds them.
@@ -260,7 +262,8 @@ SaveDecision decideSave(const SaveFacts& doc, const SaveRequest& request) {
 
   // What the document's file holds beyond what is written is lost with it: by writing over it, and
   // by a conversion that takes it away afterwards.
-  d.deleteOld = request.command == SaveCommand::Convert && !doc.path.isEmpty() && path != doc.path && !d.dropsPages;
+  // Only the file that was opened goes: not one another program has put under its name since.
+  d.deleteOld = request.command == SaveCommand::Convert && !doc.path.isEmpty() && path != doc.path && !d.dropsPages && doc.fileAtPath;
   const QString name = QFileInfo(doc.path).fileName();
   if (sameFile && !replacedThere && !losses.empty())
     d.questions.push_back({lines({QStringLiteral("%1 holds %2, which Image Lumivex does not keep: saving over it loses it.")
@@ -268,6 +271,9 @@ SaveDecision decideSave(const SaveFacts& doc, const SaveRequest& request) {
                                   QStringLiteral("Do you want to continue?")}),
                            {}});
   for (int i : burned) deleted.add(QStringLiteral("annotations apart from the pictures"), i);
+  // A page stored approximately is written so again over its own file, as its file was; a file
+  // that is deleted keeps its pages only where the new one holds every pixel as it was.
+  for (int i : approximatedAgain) deleted.add(QStringLiteral("its pixels as stored"), i);
   if (d.deleteOld && !deleted.empty()) {
     d.questions.push_back({lines({QStringLiteral("%1 holds %2, which %3 does not keep.").arg(name, deleted.text(doc.pages), QFileInfo(path).fileName()),
                                   QStringLiteral("Delete %1 once %2 is written? No keeps it.").arg(name, QFileInfo(path).fileName())}),

@@ -5,6 +5,7 @@
 #include "tests/support/temp_dir.h"
 
 #include <QFile>
+#include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <tiffio.h>
@@ -60,6 +61,19 @@ inline ::testing::AssertionResult samePixels(const img::Bitmap& a, const img::Bi
       worst = std::max(worst, dd);
     }
   return ::testing::AssertionSuccess() << "worst " << worst;
+}
+
+// How close two pictures of one size are, in decibels of peak signal to noise over their colour
+// channels (99 for equal pictures): a page stored approximately is compared by it.
+inline double psnr(const img::Bitmap& a, const img::Bitmap& b) {
+  double sum = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      for (int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)}) sum += d * d;
+    }
+  const double mse = sum / (3.0 * a.width() * a.height());
+  return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
 // The bytes of a file our writer makes of the picture in the format.

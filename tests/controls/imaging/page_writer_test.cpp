@@ -60,21 +60,9 @@ TEST(StoredPages, PagesOfEveryKindAreCopiedAsTheyAreStored) {
   for (int i = 0; i < static_cast<int>(std::size(kKinds)); ++i) {
     SCOPED_TRACE(kKinds[i].what);
     const testsupport::TiffPageSeen before = testsupport::seeTiffPage(source, i + 1), after = testsupport::seeTiffPage(copy, i + 1);
-    ASSERT_TRUE(before.read && after.read);
-    EXPECT_EQ(after.pieces, before.pieces);
-    EXPECT_EQ(after.bitsPerSample, before.bitsPerSample);
-    EXPECT_EQ(after.samplesPerPixel, before.samplesPerPixel);
-    EXPECT_EQ(after.photometric, before.photometric);
-    EXPECT_EQ(after.compression, before.compression);
-    EXPECT_EQ(after.extraSamples, before.extraSamples);
-    EXPECT_EQ(after.planar, before.planar);
-    EXPECT_EQ(after.tiled, before.tiled);
-    EXPECT_EQ(after.subsampleAcross, before.subsampleAcross);
-    EXPECT_EQ(after.subsampleDown, before.subsampleDown);
-    EXPECT_EQ(after.jpegTables, before.jpegTables);
+    EXPECT_TRUE(testsupport::sameStoredPage(after, before));
     EXPECT_EQ(after.annotation, layer);
     EXPECT_FALSE(before.rgba.empty());
-    EXPECT_EQ(after.rgba, before.rgba);
   }
 }
 

@@ -1,0 +1,351 @@
+// The document and the file it was opened from, with a fake window: another program renames a file
+// over the document's name, removes it or writes into it while the document is open, and what a
+// save then writes and asks; and files of other tools holding what the program does not keep
+// (16-bit samples, CMYK, transparency, JPEG data), whose pages a save keeps as they were stored or
+// loses only after a question. What is written is read by the TIFF library and Qt's reader.
+#include "workspace/document/document_session.h"
+
+#include "controls/imaging/codec.h"
+#include "controls/imaging/pixel_ops.h"
+#include "runtime/dialogs.h"
+#include "tests/controls/imaging/fixtures.h"
+#include "tests/support/fake_document.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/tiff_pages.h"
+#include "tests/support/tool_files.h"
+#include "workspace/window_openers.h"
+
+#include <QDir>
+#include <QFile>
+#include <cstdio>
+#include <gtest/gtest.h>
+
+namespace {
+
+using testsupport::fileBytes;
+using testsupport::seeTiffPage;
+using testsupport::TiffPageSeen;
+using testsupport::TiffPageSpec;
+
+constexpr uint32_t kW = 24, kH = 16;
+
+TiffPageSpec small(TiffPageSpec s) {
+  s.width = kW;
+  s.height = kH;
+  return s;
+}
+
+const TiffPageSpec kFax = small({.what = "group 4", .bitsPerSample = 1, .samplesPerPixel = 1, .photometric = PHOTOMETRIC_MINISWHITE,
+                                 .compression = COMPRESSION_CCITTFAX4});
+const TiffPageSpec kColour = small({.what = "LZW colour", .seed = 2});
+const TiffPageSpec kDeepColour = small({.what = "16-bit colour", .bitsPerSample = 16, .seed = 3});
+
+// The picture the TIFF library decodes for a page.
+img::Bitmap libraryPicture(const TiffPageSeen& page) { return img::Bitmap::fromQImage(page.picture()); }
+
+class DocumentFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ws::clearWindowOpeners();
+    session.setView([this]() -> ws::DocumentView* { return &view; });
+    session.setLayerEngine(&engine);
+  }
+  void TearDown() override { ws::clearWindowOpeners(); }
+
+  // A TIFF of these pages, made by the TIFF library in the test's folder.
+  QString tiff(const QString& name, const std::vector<TiffPageSpec>& pages) {
+    const QString path = dir.file(name);
+    EXPECT_TRUE(testsupport::writeTiffPages(path, pages));
+    return path;
+  }
+  QString bytesFile(const QString& name, const std::vector<uint8_t>& bytes) {
+    const QString path = dir.file(name);
+    testsupport::writeFileBytes(path, QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+    return path;
+  }
+  // Every page of a file as the TIFF library sees it.
+  static std::vector<TiffPageSeen> pagesOf(const QString& path) {
+    std::vector<TiffPageSeen> pages;
+    for (int i = 1; i <= testsupport::tiffPageCount(path); ++i) pages.push_back(seeTiffPage(path, i));
+    return pages;
+  }
+  // The page shown turned half round: an edit of that page alone. Gives the picture edited.
+  img::Bitmap editShownPage() {
+    view.picture = img::rotate90(view.picture, 2);
+    session.markModified();
+    return view.picture;
+  }
+  QStringList files() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); }
+  // Another program puts a file of one page under the name by renaming it over it.
+  QByteArray renameAnotherFileOver(const QString& path) {
+    const QString other = tiff(QStringLiteral("other.tif"), {small({.what = "another", .seed = 9})});
+    EXPECT_TRUE(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()) == 0);
+    return fileBytes(path);
+  }
+  static QString changedQuestion(const QString& path) {
+    return path + QStringLiteral(" was changed by another program since it was opened. Save your document over it?");
+  }
+
+  testsupport::TempDir dir;
+  ws::DocumentState state;
+  testsupport::FakeView view;
+  testsupport::FakeEngine engine;
+  ws::DocumentSession session{state};
+};
+
+// ---- The file under the document's name -----------------------------------------------------------
+
+// Another program renames a file of fewer pages over the open document's. Save asks before it writes
+// over that file; No changes nothing, Yes writes the document: its edited page and its other pages as
+// they were stored, none of the other file's.
+TEST_F(DocumentFileTest, AFileRenamedOverTheDocumentIsAskedAboutAndNeverMixedIntoIt) {
+  const QString path = tiff(QStringLiteral("doc.tif"), {kFax, kColour, kDeepColour});
+  const std::vector<TiffPageSeen> opened = pagesOf(path);
+  session.open(path);
+  const img::Bitmap edited = editShownPage();
+  const QByteArray theirs = renameAnotherFileOver(path);
+
+  view.answers = {rt::vbNo};
+  EXPECT_FALSE(session.save());
+  EXPECT_EQ(view.questions, QStringList(changedQuestion(path)));
+  EXPECT_EQ(fileBytes(path), theirs);
+  EXPECT_EQ(files(), QStringList(QStringLiteral("doc.tif")));
+  EXPECT_TRUE(state.docModified);
+
+  view.answers = {rt::vbYes};
+  ASSERT_TRUE(session.save()) << view.errors.join(QLatin1Char('\n')).toStdString();
+  const std::vector<TiffPageSeen> saved = pagesOf(path);
+  ASSERT_EQ(saved.size(), 3u);
+  EXPECT_TRUE(imgtest::samePixels(libraryPicture(saved[0]), edited));
+  EXPECT_TRUE(testsupport::sameStoredPage(saved[1], opened[1]));
+  EXPECT_TRUE(testsupport::sameStoredPage(saved[2], opened[2]));
+  // The file now holds the document: the next save asks nothing.
+  view.questions.clear();
+  session.markModified();
+  EXPECT_TRUE(session.save());
+  EXPECT_TRUE(view.questions.isEmpty()) << view.questions.join(QLatin1Char('\n')).toStdString();
+}
+
+// Save As and a conversion to another name write the pages the document opened, and leave the file
+// another program put under the old name where it is.
+TEST_F(DocumentFileTest, SavingElsewhereAfterAnotherFileTookTheNameWritesTheOpenedPagesAndLeavesThatFile) {
+  for (const bool convert : {false, true}) {
+    SCOPED_TRACE(convert ? "convert" : "save as");
+    const QString path = tiff(convert ? QStringLiteral("c.tif") : QStringLiteral("s.tif"), {kFax, kColour, kDeepColour});
+    const std::vector<TiffPageSeen> opened = pagesOf(path);
+    session.open(path);
+    const img::Bitmap edited = editShownPage();
+    const QByteArray theirs = renameAnotherFileOver(path);
+    const QString target = dir.file(convert ? QStringLiteral("c.dcx") : QStringLiteral("copy.tif"));
+    view.questions.clear();
+    view.yesToAll = true;
+    if (convert) {
+      ASSERT_TRUE(session.convert(target, img::kFormatDcx, state.saveOptions, false));
+      // The file under the old name is not the document's: nothing is asked about deleting it.
+      EXPECT_EQ(view.questions.join(QLatin1Char('|')).toStdString(), "This operation will save the file to disk.\rDo you want to continue?");
+      ASSERT_EQ(img::filePageCount(target), 3);
+      EXPECT_TRUE(imgtest::samePixels(img::readFilePage(target, 1).bitmap, edited));
+      // The pages as the document showed them.
+      EXPECT_TRUE(imgtest::samePixels(img::readFilePage(target, 2).bitmap, libraryPicture(opened[1])));
+    } else {
+      view.savePath = target;
+      ASSERT_TRUE(session.saveAs());
+      const std::vector<TiffPageSeen> saved = pagesOf(target);
+      ASSERT_EQ(saved.size(), 3u);
+      EXPECT_TRUE(imgtest::samePixels(libraryPicture(saved[0]), edited));
+      EXPECT_TRUE(testsupport::sameStoredPage(saved[1], opened[1]));
+      EXPECT_TRUE(testsupport::sameStoredPage(saved[2], opened[2]));
+    }
+    EXPECT_EQ(fileBytes(path), theirs);
+    EXPECT_EQ(state.path, target);
+    view.yesToAll = false;
+    session.close(true);
+  }
+}
+
+// A file removed while its document is open is still held: every page is written, those not edited
+// as they were stored, and nothing is asked about a file that is no longer there.
+TEST_F(DocumentFileTest, ADocumentWhoseFileWasRemovedWritesEveryPageAsItWasStored) {
+  const QString path = tiff(QStringLiteral("doc.tif"), {kFax, kColour, kDeepColour});
+  const std::vector<TiffPageSeen> opened = pagesOf(path);
+  session.open(path);
+  const img::Bitmap edited = editShownPage();
+  ASSERT_TRUE(QFile::remove(path));
+  view.savePath = dir.file(QStringLiteral("copy.tif"));
+  ASSERT_TRUE(session.saveAs()) << view.errors.join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(view.questions.isEmpty());
+  const std::vector<TiffPageSeen> saved = pagesOf(*view.savePath);
+  ASSERT_EQ(saved.size(), 3u);
+  EXPECT_TRUE(imgtest::samePixels(libraryPicture(saved[0]), edited));
+  EXPECT_TRUE(testsupport::sameStoredPage(saved[1], opened[1]));
+  EXPECT_TRUE(testsupport::sameStoredPage(saved[2], opened[2]));
+  EXPECT_FALSE(QFile::exists(path));
+}
+
+// A file another program wrote into in place no longer holds the pages the document did not change:
+// no save reads them from it as if they were, and nothing is written.
+TEST_F(DocumentFileTest, AFileWrittenIntoInPlaceIsNeverReadAsTheDocuments) {
+  const QString path = tiff(QStringLiteral("doc.tif"), {kFax, kColour, kDeepColour});
+  session.open(path);
+  editShownPage();
+  const QString other = tiff(QStringLiteral("other.tif"), {kDeepColour, kFax});
+  const QByteArray theirs = fileBytes(other);
+  ASSERT_TRUE(QFile::remove(other));
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));  // the same file, not another under its name
+    f.write(theirs);
+    f.resize(theirs.size());
+  }
+  view.savePath = dir.file(QStringLiteral("copy.tif"));
+  EXPECT_FALSE(session.save());
+  EXPECT_FALSE(session.saveAs());
+  ASSERT_EQ(view.errors.size(), 2);
+  for (const QString& e : view.errors)
+    EXPECT_TRUE(e.startsWith(path + QStringLiteral(" was changed by another program since it was opened"))) << e.toStdString();
+  EXPECT_EQ(fileBytes(path), theirs);
+  EXPECT_EQ(files(), QStringList(QStringLiteral("doc.tif")));
+  EXPECT_TRUE(state.docModified);
+}
+
+// ---- What a save keeps ----------------------------------------------------------------------------
+
+// A fax page edited and saved in place: a later page of 16-bit colour, CMYK or transparency goes
+// over as it was stored, and nothing is asked.
+TEST_F(DocumentFileTest, UnchangedPagesOfEveryKindGoOverAsStoredWhenAnotherPageIsSaved) {
+  const TiffPageSpec kinds[] = {
+      kDeepColour,
+      small({.what = "CMYK", .samplesPerPixel = 4, .photometric = PHOTOMETRIC_SEPARATED, .compression = COMPRESSION_PACKBITS}),
+      small({.what = "colour with alpha", .samplesPerPixel = 4, .extraSamples = 1, .seed = 5}),
+  };
+  for (const TiffPageSpec& kind : kinds) {
+    SCOPED_TRACE(kind.what);
+    const QString path = tiff(QStringLiteral("doc.tif"), {kFax, kind});
+    const TiffPageSeen page2 = seeTiffPage(path, 2);
+    session.open(path);
+    const img::Bitmap edited = editShownPage();
+    view.questions.clear();
+    ASSERT_TRUE(session.save()) << view.errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(view.questions.isEmpty()) << view.questions.join(QLatin1Char('\n')).toStdString();
+    const TiffPageSeen saved = seeTiffPage(path, 2);
+    EXPECT_EQ(saved.bitsPerSample, kind.bitsPerSample);
+    EXPECT_EQ(saved.samplesPerPixel, kind.samplesPerPixel);
+    EXPECT_TRUE(testsupport::sameStoredPage(saved, page2));
+    EXPECT_TRUE(imgtest::samePixels(libraryPicture(seeTiffPage(path, 1)), edited));
+    session.close(true);
+    ASSERT_TRUE(QFile::remove(path));
+  }
+}
+
+// A file of one page that holds more than the program keeps is written over only after the user
+// agreed, naming what is lost; a No leaves it as it was.
+TEST_F(DocumentFileTest, OnePageFilesHoldingMoreAskBeforeASaveLosesIt) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* lost;
+  } cases[] = {
+      {"deep.pgm", testsupport::deepPnm(kW, kH, 1), "samples of more than 8 bits"},
+      {"alpha.bmp", testsupport::alphaBmpV5(kW, kH), "transparency"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = bytesFile(QString::fromLatin1(c.name), c.bytes);
+    const QByteArray before = fileBytes(path);
+    session.open(path);
+    const img::Bitmap edited = editShownPage();
+    view.questions.clear();
+    view.answers = {rt::vbNo};
+    EXPECT_FALSE(session.save());
+    ASSERT_EQ(view.questions.size(), 1);
+    EXPECT_EQ(view.questions[0], QStringLiteral("%1 holds %2, which Image Lumivex does not keep: saving over it loses it.\rDo you want to continue?")
+                                     .arg(QString::fromLatin1(c.name), QString::fromLatin1(c.lost)));
+    EXPECT_EQ(fileBytes(path), before);
+    view.answers = {rt::vbYes};
+    ASSERT_TRUE(session.save());
+    const testsupport::QtSeen seen = testsupport::seeWithQt(path);
+    ASSERT_FALSE(seen.picture.isNull());
+    EXPECT_TRUE(imgtest::samePixels(img::Bitmap::fromQImage(seen.picture.convertToFormat(QImage::Format_RGB32)), edited));
+    session.close(true);
+  }
+}
+
+// A JPEG page that is not edited is never coded again, however often the page before it is edited
+// and saved.
+TEST_F(DocumentFileTest, AnUneditedJpegPageIsNeverCodedAgain) {
+  const QString path = tiff(QStringLiteral("doc.tif"),
+                            {kFax, small({.what = "JPEG", .compression = COMPRESSION_JPEG, .subsampleAcross = 2, .subsampleDown = 2, .jpegQuality = 92})});
+  const TiffPageSeen page2 = seeTiffPage(path, 2);
+  session.open(path);
+  for (int save = 1; save <= 5; ++save) {
+    SCOPED_TRACE(save);
+    editShownPage();
+    ASSERT_TRUE(session.save());
+    EXPECT_TRUE(testsupport::sameStoredPage(seeTiffPage(path, 2), page2));
+  }
+}
+
+// An edited JPEG page is written again with its own quality and colour sampling, not the
+// document's: close to what it was.
+TEST_F(DocumentFileTest, AnEditedJpegPageKeepsItsQualityAndSampling) {
+  const QString path = tiff(QStringLiteral("doc.tif"), {kFax, small({.what = "JPEG 1x1", .compression = COMPRESSION_JPEG, .jpegQuality = 80})});
+  const img::Bitmap before = libraryPicture(seeTiffPage(path, 2));
+  session.open(path);
+  session.clickPage(1, false);
+  view.picture.setIndex(0, 0, view.picture.pixel(1, 0));
+  session.markModified();
+  ASSERT_TRUE(session.save());
+  const TiffPageSeen saved = seeTiffPage(path, 2);
+  EXPECT_EQ(saved.compression, COMPRESSION_JPEG);
+  EXPECT_EQ(saved.subsampleAcross, 1);
+  EXPECT_EQ(saved.subsampleDown, 1);
+  const std::optional<img::JpegWriting> writing = img::storedPageWriting(*img::HeldFile::open(path), 2);
+  ASSERT_TRUE(writing.has_value());
+  EXPECT_EQ(writing->luminanceQuality, 80);
+  EXPECT_GE(imgtest::psnr(libraryPicture(saved), before), 40.0);
+}
+
+// A conversion to another name that would take away a file holding more than the new one asks
+// before it deletes it; No keeps the original as it was, and the new file is written all the same.
+TEST_F(DocumentFileTest, AConversionAsksBeforeItDeletesAFileHoldingMore) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    int16_t format;
+    const char* to;
+    const char* lost;
+  } cases[] = {
+      {"rgba.png", testsupport::alphaPng(kW, kH), img::kFormatTiff, "rgba.tif", "transparency"},
+      {"lzw.tif", [this] {
+         const QByteArray b = fileBytes(tiff(QStringLiteral("made.tif"), {kColour}));
+         return std::vector<uint8_t>(b.begin(), b.end());
+       }(),
+       img::kFormatJpeg, "lzw.jpg", "its exact pixels"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = bytesFile(QString::fromLatin1(c.name), c.bytes);
+    const QByteArray before = fileBytes(path);
+    session.open(path);
+    view.questions.clear();
+    view.answers = {rt::vbYes, rt::vbNo};
+    const QString target = dir.file(QString::fromLatin1(c.to));
+    ASSERT_TRUE(session.convert(target, c.format, state.saveOptions, false));
+    ASSERT_EQ(view.questions.size(), 2);
+    EXPECT_EQ(view.questions[1], QStringLiteral("%1 holds %2, which %3 does not keep.\rDelete %1 once %3 is written? No keeps it.")
+                                     .arg(QString::fromLatin1(c.name), QString::fromLatin1(c.lost), QString::fromLatin1(c.to)));
+    EXPECT_EQ(fileBytes(path), before);
+    EXPECT_EQ(state.path, target);
+    // What was written, read apart from the program.
+    if (c.format == img::kFormatTiff) {
+      const TiffPageSeen written = seeTiffPage(target, 1);
+      EXPECT_EQ(written.extraSamples, 0);
+      EXPECT_EQ(written.samplesPerPixel, 3);
+    } else {
+      EXPECT_FALSE(testsupport::seeWithQt(target).picture.isNull());
+    }
+    session.close(true);
+  }
+}
+
+}  // namespace
