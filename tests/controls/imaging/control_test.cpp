@@ -35,12 +35,13 @@ class Control : public ::testing::Test {
   QString threePages() {
     const QString p = dir.file("three.tif");
     SaveOptions o = as(kFormatTiff);
-    o.multiPage = true;
+    FileWriter out(p, o);
     o.tiffCompression = kTiffG4;
-    writeFile(p, pattern(60, 40, 1), o);
+    out.addPage(pattern(60, 40, 1), o);
     o.tiffCompression = kTiffLzw;
-    writeFile(p, pattern(30, 20, 8), o);
-    writeFile(p, pattern(50, 70, 24), o);
+    out.addPage(pattern(30, 20, 8), o);
+    out.addPage(pattern(50, 70, 24), o);
+    out.commit();
     return p;
   }
   Bitmap fromHandle(plat::HGLOBAL h) {
