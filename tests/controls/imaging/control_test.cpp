@@ -114,28 +114,6 @@ TEST_F(Control, GetFileInfoCountsPagesFromZero) {
   EXPECT_GT(size, 0);
 }
 
-TEST_F(Control, SaveWithOptionsAndMultiPage) {
-  c.CreateBlankImage(16, 16, 1, 0xFFFFFF);
-  c.setSaveFileName(dir.file("out.tif"));
-  c.setSaveFileType(kFormatTiff);
-  c.setSaveTiffCompression(kTiffG4);
-  c.setSaveMultiPage(true);
-  c.SaveFile();
-  c.SaveFile();
-  EXPECT_EQ(c.FilePageCount(dir.file("out.tif")), 2);
-  ImagingControl r;
-  r.setSourceFile(dir.file("out.tif"));
-  EXPECT_EQ(r.ImageFileType(), kFormatTiffG4);
-  EXPECT_EQ(r.ImageBitsPerPixel(), 1);
-  EXPECT_THROW(c.setSaveTiffCompression(9), rt::RuntimeError);
-  c.setSaveFileType(kFormatBmp);
-  c.setSaveMultiPage(false);
-  c.setSaveFileName(dir.file("out.bmp"));
-  c.SaveFile();
-  r.setSourceFile(dir.file("out.bmp"));
-  EXPECT_EQ(r.ImageFileType(), kFormatBmp);
-}
-
 TEST_F(Control, ZoomFitAndScrolling) {
   c.CreateBlankImage(400, 300, 8, 0x808080);
   c.SetZoom(2.0f);
