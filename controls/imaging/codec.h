@@ -42,7 +42,6 @@ struct SaveOptions {
   int32_t ppmType = 0;  // 0 binary, 1 ASCII
   int32_t pgmType = 0;
   int32_t pbmType = 0;
-  bool multiPage = false;  // append a page to an existing TIFF or DCX
   bool bigTiff = false;    // TIFF with 64-bit offsets, for a file that may pass 4 GB
 };
 
@@ -127,7 +126,7 @@ FileInfo fileInfo(const QString& path, int32_t page);
 // A page for display at least maxSide long on its longer side, as small as the format allows:
 // JPEG and bilevel TIFF pages decode reduced; others give the full page. fullW, fullH receive the size of the full page.
 Decoded readFilePageForDisplay(const QString& path, int32_t page, int maxSide, int32_t& fullW, int32_t& fullH);
-// Writes beside the target and renames over it; with multiPage the page is added to the file.
+// A file of one page: written beside the target and renamed over it.
 void writeFile(const QString& path, const Bitmap& bitmap, const SaveOptions& options);
 
 // A new file of a format written page by page beside its target, which it replaces only on commit;
@@ -208,8 +207,6 @@ OpenedFile readTiffDocument(const QString& path, int fd);
 void forgetTiffFile(const QString& path);
 // Closes this thread's handle of the file, when page reading keeps one open (a worker that is done).
 void releaseTiffFile(const QString& path);
-// Writes a new file, or appends a page when append is set.
-void writeTiffFile(const QString& path, const Bitmap& b, const SaveOptions& o, bool append);
 // The pages of a TIFF file, a directory each, into fd, in the byte order of o.
 std::unique_ptr<PageWriter> tiffWriter(int fd, const QString& path, const SaveOptions& o);
 

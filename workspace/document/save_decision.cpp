@@ -204,7 +204,6 @@ SaveDecision decideSave(const SaveFacts& doc, const SaveRequest& request) {
 
   d.options = d.keptOptions;
   d.options.format = code;
-  d.options.multiPage = false;
   d.burnIn = entry != img::formatEntry(img::kFormatTiff);
   d.changesPictures = d.changesPictures || entry->lossy || familyOf(code) != familyOf(doc.format);
   if (entry == img::formatEntry(img::kFormatTiff)) {
