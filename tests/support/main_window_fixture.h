@@ -104,6 +104,10 @@ class MainWindowTest : public ::testing::Test {
     qputenv("XDG_CONFIG_HOME", dir.file(QStringLiteral("xdg-config")).toLocal8Bit());
     ws::clearWindowOpeners();
     ws::setCommandLine(QString());
+    // Nobody logged in: a login an earlier test left would be logged out when this test's window
+    // closes, through a network window no test set up. (The state itself: telling the window
+    // would load it before the test has chosen its scanners.)
+    ws::documentState().login = {};
   }
   void TearDown() override {
     if (frmImgClnt.IsLoaded()) {
