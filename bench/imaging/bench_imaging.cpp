@@ -85,16 +85,14 @@ const QString& g4File() {
   static const QString path = [] {
     const QString p = workDir() + QStringLiteral("/g4-100.tif");
     if (QFile::exists(p)) return p;
-    const QString tmp = p + QStringLiteral(".part");
-    QFile::remove(tmp);
     SaveOptions o;
     o.format = kFormatTiff;
     o.tiffCompression = kTiffG4;
-    o.multiPage = true;
     std::vector<Bitmap> pages;
     for (unsigned i = 0; i < 10; ++i) pages.push_back(textPage(i + 1));
-    for (int i = 0; i < 100; ++i) writeFile(tmp, pages[static_cast<std::size_t>(i % 10)], o);
-    QFile::rename(tmp, p);
+    FileWriter out(p, o);
+    for (int i = 0; i < 100; ++i) out.addPage(pages[static_cast<std::size_t>(i % 10)], o);
+    out.commit();
     return p;
   }();
   return path;
@@ -286,10 +284,9 @@ int main(int argc, char** argv) {
     o.format = kFormatTiff;
     o.tiffCompression = kTiffJpeg;
     o.jpegLuminance = 200;
-    o.multiPage = true;
-    const QString path = QString::fromLocal8Bit(argv[2]);
-    QFile::remove(path);
-    for (int i = 0; i < std::atoi(argv[3]); ++i) writeFile(path, page, o);
+    FileWriter out(QString::fromLocal8Bit(argv[2]), o);
+    for (int i = 0; i < std::atoi(argv[3]); ++i) out.addPage(page, o);
+    out.commit();
     return 0;
   }
   if (argc >= 3 && std::strcmp(argv[1], "--open-thumbs") == 0) {

@@ -2,7 +2,12 @@
 # Builds the save benchmark and runs it on long fax documents made from the open benchmark's
 # 500-page document (made once, as bench/open/run.sh makes it): documents of 1,000, 2,000 and
 # 4,000 pages for the growth, 1,000 pages to DCX, and the 100,000-page document saved and
-# converted beside tiffcp (about an hour on one core: tiffcp alone takes some 12 minutes a pass).
+# converted beside tiffcp. The two sides of each ratio run in turn, three times each, and each
+# counts its shortest run; each time per page is the shortest of three runs after a first one
+# that is not counted. The long document takes some three and a half hours on one core (nine
+# passes of tiffcp at some 12 minutes each, and six conversions about as long); bench_save --tiff
+# on a document of a few thousand pages (bench_open --make OUT.tif PAGES fax-500.tif) gives its
+# ratios in minutes.
 #   bench/save/run.sh [BUILD_DIR] [growth|dcx|long|all]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"

@@ -336,24 +336,7 @@ void writeFile(const QString& path, const Bitmap& b, const SaveOptions& o) {
   SaveOptions t = o;
   // A TIFF code of a compression saves in that compression.
   if (isTiffFormat(o.format) && o.format != kFormatTiff) t.tiffCompression = codeCompression(o.format);
-  const FormatEntry& e = writerOf(o.format, path);
-  // The control's multi-page save adds the page to the file it names.
-  if (o.multiPage && e.holdsPages() && plat::fileSize(path) > 0) {
-    rt::checkTargetWritable(path);
-    if (&e == formatEntry(kFormatTiff)) {
-      writeTiffFile(path, b, t, true);
-      return;
-    }
-    const QByteArray all = holdForReading(path)->readAll();
-    if (sniffFormat(headOf(bytesOf(all)), path) != kFormatDcx)
-      fail(kErrWrite, QStringLiteral("DCX: %1 is not a DCX file; a page cannot be added").arg(path));
-    const auto pages = dcxPages(bytesOf(all));
-    FileWriter out(path, t);
-    for (std::span<const uint8_t> p : pages) out.addPage(decodePcx(p), t);
-    out.addPage(b, t);
-    out.commit();
-    return;
-  }
+  writerOf(o.format, path);
   FileWriter out(path, t);
   out.addPage(b, t);
   out.commit();

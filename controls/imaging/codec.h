@@ -43,7 +43,6 @@ struct SaveOptions {
   int32_t ppmType = 0;  // 0 binary, 1 ASCII
   int32_t pgmType = 0;
   int32_t pbmType = 0;
-  bool multiPage = false;  // append a page to an existing TIFF or DCX
   bool bigTiff = false;    // TIFF with 64-bit offsets, for a file that may pass 4 GB
 };
 
@@ -161,7 +160,7 @@ Decoded readFilePageForDisplay(const HeldFile& file, int32_t page, int maxSide, 
 // How a page stored approximately (JPEG data) was written, to write it again alike once it is
 // edited; none when the file does not tell.
 std::optional<JpegWriting> storedPageWriting(const HeldFile& file, int32_t page);
-// Writes beside the target and renames over it; with multiPage the page is added to the file.
+// A file of one page: written beside the target and renamed over it.
 void writeFile(const QString& path, const Bitmap& bitmap, const SaveOptions& options);
 
 // A new file of a format written page by page beside its target, which it replaces only on commit;
@@ -243,8 +242,6 @@ void releaseTiffFile(const HeldFile& file);
 // Forgets the chains of pages known of every TIFF file, as a program just started knows none (a
 // benchmark of a first opening).
 void forgetTiffChains();
-// Writes a new file, or appends a page when append is set.
-void writeTiffFile(const QString& path, const Bitmap& b, const SaveOptions& o, bool append);
 // The pages of a TIFF file, a directory each, into fd, in the byte order of o.
 std::unique_ptr<PageWriter> tiffWriter(int fd, const QString& path, const SaveOptions& o);
 

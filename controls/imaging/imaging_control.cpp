@@ -1,4 +1,4 @@
-// The imaging control: picture, files, save options and the control's own properties.
+// The imaging control: picture, files and the control's own properties.
 #include "controls/imaging/imaging_control.h"
 
 #include "controls/imaging/imaging_control_p.h"
@@ -287,54 +287,6 @@ void ImagingControl::setResolutionY(double v) {
 void ImagingControl::setResolutionUnit(int16_t v) {
   if (v < 0 || v > 3) fail(kErrBadValue, QStringLiteral("Invalid resolution unit %1").arg(v));
   d->unit = d->bmp.resolutionUnit = v;
-}
-
-// ---- save --------------------------------------------------------------------------------------
-
-QString ImagingControl::SaveFileName() const { return d->saveName; }
-void ImagingControl::setSaveFileName(const QString& path) { d->saveName = path; }
-int16_t ImagingControl::SaveFileType() const { return d->saveType; }
-void ImagingControl::setSaveFileType(int16_t code) { d->saveType = code; }
-bool ImagingControl::SaveMultiPage() const { return d->opts.multiPage; }
-void ImagingControl::setSaveMultiPage(bool on) { d->opts.multiPage = on; }
-int32_t ImagingControl::SaveTiffCompression() const { return d->opts.tiffCompression; }
-void ImagingControl::setSaveTiffCompression(int32_t c) {
-  if (c < 0 || c > 8) fail(kErrBadValue, QStringLiteral("Invalid TIFF compression %1").arg(c));
-  d->opts.tiffCompression = c;
-}
-int32_t ImagingControl::SaveTiffByteOrder() const { return d->opts.tiffByteOrder; }
-void ImagingControl::setSaveTiffByteOrder(int32_t order) {
-  if (order != 0 && order != 1) fail(kErrBadValue, QStringLiteral("Invalid TIFF byte order %1").arg(order));
-  d->opts.tiffByteOrder = order;
-}
-int16_t ImagingControl::SaveJpegLuminance() const { return d->opts.jpegLuminance; }
-void ImagingControl::setSaveJpegLuminance(int16_t q) { d->opts.jpegLuminance = static_cast<int16_t>(std::clamp<int>(q, 0, 255)); }
-int16_t ImagingControl::SaveJpegChrominance() const { return d->opts.jpegChrominance; }
-void ImagingControl::setSaveJpegChrominance(int16_t q) { d->opts.jpegChrominance = static_cast<int16_t>(std::clamp<int>(q, 0, 255)); }
-bool ImagingControl::SaveJpegGrayscale() const { return d->opts.jpegGrayscale; }
-void ImagingControl::setSaveJpegGrayscale(bool on) { d->opts.jpegGrayscale = on; }
-bool ImagingControl::SaveJpegProgressive() const { return d->opts.jpegProgressive; }
-void ImagingControl::setSaveJpegProgressive(bool on) { d->opts.jpegProgressive = on; }
-int32_t ImagingControl::SaveJpegSubSampling() const { return d->opts.jpegSubSampling; }
-void ImagingControl::setSaveJpegSubSampling(int32_t s) {
-  if (s < 0 || s > 3) fail(kErrBadValue, QStringLiteral("Invalid JPEG sub-sampling %1").arg(s));
-  d->opts.jpegSubSampling = s;
-}
-bool ImagingControl::SavePngInterlace() const { return d->opts.pngInterlace; }
-void ImagingControl::setSavePngInterlace(bool on) { d->opts.pngInterlace = on; }
-int32_t ImagingControl::SavePpmType() const { return d->opts.ppmType; }
-void ImagingControl::setSavePpmType(int32_t t) { d->opts.ppmType = t ? 1 : 0; }
-int32_t ImagingControl::SavePgmType() const { return d->opts.pgmType; }
-void ImagingControl::setSavePgmType(int32_t t) { d->opts.pgmType = t ? 1 : 0; }
-int32_t ImagingControl::SavePbmType() const { return d->opts.pbmType; }
-void ImagingControl::setSavePbmType(int32_t t) { d->opts.pbmType = t ? 1 : 0; }
-const SaveOptions& ImagingControl::saveOptions() const { return d->opts; }
-
-void ImagingControl::SaveFile() {
-  if (!hasImage()) fail(kErrNoImage, QStringLiteral("There is no picture to save"));
-  SaveOptions o = d->opts;
-  o.format = d->saveType;
-  writeFile(d->saveName, d->bmp, o);
 }
 
 // ---- extender ----------------------------------------------------------------------------------

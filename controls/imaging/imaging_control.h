@@ -1,8 +1,8 @@
 #pragma once
-// The imaging control: holds one raster picture, shows it zoomed and scrolled, reads and writes
-// image files and edits pixels. The program's single pictures are shown with one of these (the page
-// view, the hidden scratch view, the album previews, the full screen and slide show views, the
-// property reader, the magnifier and the tool viewers).
+// The imaging control: holds one raster picture, shows it zoomed and scrolled, reads image files
+// and edits pixels (files are written by img::FileWriter, not by the control). The program's single
+// pictures are shown with one of these (the page view, the hidden scratch view, the album previews,
+// the full screen and slide show views, the property reader, the magnifier and the tool viewers).
 // Geometry of the control itself is in twips; event coordinates are twips; image coordinates are
 // image pixels; "view pixels" are screen pixels from the top-left of the control.
 #include "controls/imaging/bitmap.h"
@@ -82,44 +82,10 @@ class ImagingControl : public QWidget {
   Bitmap& editableBitmap();
   void pictureEdited();
   void pictureEdited(const QRect& area);
-  // The annotation layer read with the page / written with the next TIFF save.
+  // The annotation layer read with the page, kept with the picture (a TIFF page written from the
+  // picture carries it).
   std::vector<uint8_t> AnnotationData() const;
   void setAnnotationData(std::vector<uint8_t> data);
-
-  // ---- Save -------------------------------------------------------------------------------
-  QString SaveFileName() const;
-  void setSaveFileName(const QString& path);
-  int16_t SaveFileType() const;
-  void setSaveFileType(int16_t code);
-  bool SaveMultiPage() const;
-  void setSaveMultiPage(bool on);
-  // Writes the picture to SaveFileName in SaveFileType with the options below; with SaveMultiPage
-  // (TIFF, DCX) the page is appended to the file. Raises rt::RuntimeError on failure; the target is
-  // never left half-written.
-  void SaveFile();
-  int32_t SaveTiffCompression() const;
-  void setSaveTiffCompression(int32_t c);
-  int32_t SaveTiffByteOrder() const;
-  void setSaveTiffByteOrder(int32_t order);
-  int16_t SaveJpegLuminance() const;
-  void setSaveJpegLuminance(int16_t q);
-  int16_t SaveJpegChrominance() const;
-  void setSaveJpegChrominance(int16_t q);
-  bool SaveJpegGrayscale() const;
-  void setSaveJpegGrayscale(bool on);
-  bool SaveJpegProgressive() const;
-  void setSaveJpegProgressive(bool on);
-  int32_t SaveJpegSubSampling() const;
-  void setSaveJpegSubSampling(int32_t s);
-  bool SavePngInterlace() const;
-  void setSavePngInterlace(bool on);
-  int32_t SavePpmType() const;
-  void setSavePpmType(int32_t t);
-  int32_t SavePgmType() const;
-  void setSavePgmType(int32_t t);
-  int32_t SavePbmType() const;
-  void setSavePbmType(int32_t t);
-  const SaveOptions& saveOptions() const;
 
   // ---- View -------------------------------------------------------------------------------
   float ZoomFactor() const;  // 1.0 = 100 %

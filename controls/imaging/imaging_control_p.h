@@ -24,10 +24,6 @@ struct ImagingControl::State {
   int16_t fileType = 0;
   int64_t fileSize = 0;
 
-  QString saveName;
-  int16_t saveType = kFormatTiff;
-  SaveOptions opts;
-
   double zoom = 1.0;
   int32_t scrollX = 0, scrollY = 0;
   int32_t stepX = 32, stepY = 32;

@@ -93,10 +93,12 @@ void putDocumentSeeds(const std::string& root) {
     std::remove(scratch.c_str());
   }
   SaveOptions two;
-  two.format = kFormatTiffLzw;
-  writeFile(QString::fromStdString(scratch), pattern(7, 5, 8), two);
-  two.multiPage = true;
-  writeFile(QString::fromStdString(scratch), pattern(9, 3, 24), two);
+  two.format = kFormatTiff;
+  two.tiffCompression = kTiffLzw;
+  FileWriter pages(QString::fromStdString(scratch), two);
+  pages.addPage(pattern(7, 5, 8), two);
+  pages.addPage(pattern(9, 3, 24), two);
+  pages.commit();
   put(root + "/tiff", "two-pages", fileBytes(scratch));
 
   // PDF: one fax image and one JPEG image.

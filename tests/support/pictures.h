@@ -1,6 +1,8 @@
 #pragma once
-// Small pictures for tests: pages of one colour written by the imaging control in any format it
-// writes, read back page by page, and compared.
+// Small pictures for tests: pages written into a file as the program saves a document, pages of
+// one colour in any format, read back page by page, and compared.
+#include "controls/imaging/codec.h"
+#include "controls/imaging/formats/format_entry.h"
 #include "controls/imaging/imaging_control.h"
 #include "tests/support/temp_dir.h"
 
@@ -18,16 +20,27 @@ struct Page {
 // A pixel as a page colour (0x00BBGGRR).
 inline uint32_t bgr(QRgb c) { return static_cast<uint32_t>(qRed(c) | (qGreen(c) << 8) | (qBlue(c) << 16)); }
 
-// Writes pages with the imaging control in a format (4 TIFF and 24 DCX take several pages).
+// A new file of these pages in a format, made as the program saves a document: one page writer,
+// a page at a time, and the commit that puts the file in place of whatever had the name. A TIFF
+// code of a compression (kFormatTiffLzw ...) writes every page in that compression.
+inline void writePages(const QString& path, const std::vector<img::Bitmap>& pages, int16_t format) {
+  img::SaveOptions options;
+  options.format = format;
+  if (img::isTiffFormat(format) && format != img::kFormatTiff) options.tiffCompression = img::codeCompression(format);
+  img::FileWriter out(path, options);
+  for (const img::Bitmap& page : pages) out.addPage(page, options);
+  out.commit();
+}
+
+// A new file of pages of one colour in a format (TIFF and DCX take several pages).
 inline void writeImage(const QString& path, const std::vector<Page>& pages, int16_t format) {
+  std::vector<img::Bitmap> pictures;
   for (const Page& p : pages) {
     img::ImagingControl ix;
     ix.CreateBlankImage(p.width, p.height, 24, p.colour);
-    ix.setSaveFileType(format);
-    ix.setSaveMultiPage(format == 4 || format == 24);
-    ix.setSaveFileName(path);
-    ix.SaveFile();
+    pictures.push_back(ix.bitmap());
   }
+  writePages(path, pictures, format);
 }
 
 // Every page of a file as the imaging control reads it back.

@@ -52,7 +52,6 @@ class DocumentSessionTest : public testing::Test {
   // A file of these pages in a format, made in the test's folder.
   QString file(const QString& name, const std::vector<Page>& pages, int16_t format = img::kFormatTiff) {
     const QString path = dir.file(name);
-    QFile::remove(path);  // a TIFF or DCX would take the pages in as well
     testsupport::writeImage(path, pages, format);
     return path;
   }

@@ -444,15 +444,14 @@ TEST_F(MainWindowTest, AnnotationsAPageCarriesSurviveASaveOfTheDocument) {
   // A two-page TIFF whose second page carries an annotation layer.
   const QString path = dir.file(QStringLiteral("notes.tif"));
   const std::vector<uint8_t> layer = {0x92, 0x8F, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
+  std::vector<img::Bitmap> pictures;
   for (int i = 0; i < 2; ++i) {
     img::ImagingControl ix;
     ix.CreateBlankImage(20, 20, 24, 0xFFFFFF);
     if (i == 1) ix.setAnnotationData(layer);
-    ix.setSaveFileType(4);
-    ix.setSaveMultiPage(true);
-    ix.setSaveFileName(path);
-    ix.SaveFile();
+    pictures.push_back(ix.bitmap());
   }
+  testsupport::writePages(path, pictures, img::kFormatTiff);
   frmImgClntForm* w = window();
   w->fnOpenImgFile(path);
   ASSERT_EQ(pageCount(), 2);

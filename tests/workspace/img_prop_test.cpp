@@ -49,17 +49,16 @@ TEST_F(PropertiesTest, ATiffPageShowsTheFactsOfThePopupThumbnailsPage) {
     double res;
     int16_t unit;
   } pages[] = {{30, 20, 24, 300, 2}, {41, 17, 8, 72.5, 3}, {16, 8, 1, 200, 2}};
+  std::vector<img::Bitmap> pictures;
   for (const P& p : pages) {
     img::ImagingControl ix;
     ix.CreateBlankImage(p.w, p.h, p.bpp, 0xFFFFFF);
     ix.setResolutionX(p.res);
     ix.setResolutionY(p.res * 2);
     ix.setResolutionUnit(p.unit);
-    ix.setSaveFileType(4);
-    ix.setSaveMultiPage(true);
-    ix.setSaveFileName(path);
-    ix.SaveFile();
+    pictures.push_back(ix.bitmap());
   }
+  testsupport::writePages(path, pictures, img::kFormatTiff);
   frmImgClntForm* w = window();
   w->fnOpenImgFile(path);
   doc().popupPage = 1;

@@ -378,14 +378,13 @@ TEST_P(ConvertFormatTest, WritesTheFormatWithItsOptions) {
   // A document made from pages of the wanted depth, saved as TIFF first (under another extension,
   // so that the conversion renames it).
   const QString path = dir.file(QStringLiteral("doc.tiff"));
+  std::vector<img::Bitmap> pictures;
   for (const Page& p : c.pages) {
     img::ImagingControl ix;
     ix.CreateBlankImage(p.width, p.height, c.bits, p.colour);
-    ix.setSaveFileType(4);
-    ix.setSaveMultiPage(true);
-    ix.setSaveFileName(path);
-    ix.SaveFile();
+    pictures.push_back(ix.bitmap());
   }
+  testsupport::writePages(path, pictures, img::kFormatTiff);
   w->fnOpenImgFile(path);
   frmImgSvSettingsForm* d = dialog();
   choose(d, d->cmbFormat, QString::fromLatin1(c.format));

@@ -85,15 +85,16 @@ TEST_F(MainWindowTest, FaxThumbnailsMadeInParallelEqualThoseMadeOneByOne) {
   };
   const Sheet sheets[] = {{1728, 2292}, {900, 1203}, {2501, 1700}, {1203, 1601}, {1728, 1145}, {830, 830}};
   uint32_t r = 7;
+  img::SaveOptions o;
+  o.format = img::kFormatTiff;
+  img::FileWriter out(path, o);
   for (int i = 0; i < 18; ++i) {
     const Sheet& s = sheets[i % 6];
-    img::SaveOptions o;
-    o.multiPage = true;
     if (i % 7 == 3) {
       img::Bitmap colour(s.width / 4, s.height / 4, 24);
       std::fill(colour.data().begin(), colour.data().end(), static_cast<uint8_t>(40 * i));
       o.tiffCompression = img::kTiffLzw;
-      img::writeFile(path, colour, o);
+      out.addPage(colour, o);
       continue;
     }
     img::Bitmap page(s.width, s.height, 1);
@@ -108,8 +109,9 @@ TEST_F(MainWindowTest, FaxThumbnailsMadeInParallelEqualThoseMadeOneByOne) {
       if (s.width % 8) row[s.width / 8] &= static_cast<uint8_t>(0xFF00 >> (s.width % 8));
     }
     o.tiffCompression = i % 2 ? img::kTiffG4 : img::kTiffG3;
-    img::writeFile(path, page, o);
+    out.addPage(page, o);
   }
+  out.commit();
   std::vector<std::optional<img::PageThumb>> made(18);
   img::PageThumbLoader loader(path, 18, 100, [&](img::PageThumb& t) { made[static_cast<std::size_t>(t.page - 1)] = t; }, 4);
   std::vector<int32_t> all(18);

@@ -1012,25 +1012,6 @@ void writePage(TIFF* t, const Bitmap& src, const SaveOptions& o, bool oneStrip =
 
 }  // namespace
 
-void writeTiffFile(const QString& path, const Bitmap& b, const SaveOptions& o, bool append) {
-  setupLibtiff();
-  tLastTiffError.clear();
-  if (b.isNull()) fail(kErrNoImage, QStringLiteral("No picture to save"));
-  std::string mode = append ? "a" : "w";
-  mode += o.tiffByteOrder == 1 ? "b" : "l";
-  errno = 0;
-  TIFF* t = TIFFOpen(plat::nativePath(path).constData(), mode.c_str());
-  if (!t) tiffWriteFailed(path, QStringLiteral("the file cannot be made"));
-  errno = 0;
-  try {
-    writePage(t, b, o);
-  } catch (...) {
-    TIFFClose(t);
-    throw;
-  }
-  TIFFClose(t);
-}
-
 namespace {
 
 // Copies one tag of a page whose value is a single number, when the page has it.

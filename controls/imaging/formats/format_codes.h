@@ -9,7 +9,7 @@ enum FormatCode : int16_t {
   kFormatNone = 0,
   kFormatTga = 1,
   kFormatPcx = 2,
-  kFormatTiff = 4,  // uncompressed TIFF, or "TIFF with SaveTiffCompression" when saving
+  kFormatTiff = 4,  // uncompressed TIFF, or TIFF in the compression of the save options when saving
   kFormatBmp = 5,
   kFormatWpg = 6,
   kFormatWmf = 7,
@@ -42,7 +42,7 @@ enum FormatCode : int16_t {
   kFormatEps = 35,
 };
 
-// The TIFF compression option of a save (SaveTiffCompression).
+// The TIFF compression option of a save (SaveOptions::tiffCompression).
 enum TiffCompression : int32_t {
   kTiffNone = 0,
   kTiffCcittRle = 1,

@@ -159,9 +159,9 @@ TEST_F(AnnotationControlTest, PageLoadedIntoTheAttachedViewBringsItsAnnotations)
   img::ImagingControl* ix = view("ixMain");
   nx->NewLayer();
   ASSERT_EQ(nx->StoreCurrentLayerInAttached(), 0);
-  ix->setSaveFileType(4);
-  ix->setSaveFileName(path);
-  ix->SaveFile();
+  img::SaveOptions tiff;
+  tiff.format = img::kFormatTiff;
+  img::writeFile(path, ix->bitmap(), tiff);
 
   nx->ClearAll();
   ix->setSourceFile(path);
@@ -253,10 +253,9 @@ TEST_F(AnnotationControlTest, BurnedInAnnotationsStayInTheSavedPicture) {
   testsupport::TempDir dir;
   for (auto [format, name] : {std::pair<int16_t, const char*>{5, "page.bmp"}, {2, "page.pcx"}}) {
     const QString path = dir.file(QString::fromLatin1(name));
-    ix->setSaveMultiPage(false);
-    ix->setSaveFileType(format);
-    ix->setSaveFileName(path);
-    ix->SaveFile();
+    img::SaveOptions o;
+    o.format = format;
+    img::writeFile(path, ix->bitmap(), o);
     img::ImagingControl reader(&window);
     reader.setSourceFile(path);
     ASSERT_TRUE(reader.hasImage()) << name;

@@ -3,6 +3,7 @@
 #include "runtime/errors.h"
 #include "tests/controls/imaging/fixtures.h"
 #include "tests/support/foreign_files.h"
+#include "tests/support/pictures.h"
 #include "tests/support/temp_dir.h"
 
 #include <QBuffer>
@@ -99,17 +100,18 @@ TEST(Tiff, FormatCodeChoosesTheCompression) {
   EXPECT_EQ(readFilePage(dir.file("g4.tif"), 1).format, kFormatTiffG4);
 }
 
-TEST(Tiff, MultiPageAppendKeepsEveryPage) {
+TEST(Tiff, MultiPageFileKeepsEveryPageInItsCompression) {
   testsupport::TempDir dir;
   const QString path = dir.file("multi.tif");
   SaveOptions o = as(kFormatTiff);
-  o.multiPage = true;
   std::vector<Bitmap> pages = {pattern(10, 10, 1), pattern(12, 8, 8), pattern(7, 5, 24)};
+  FileWriter out(path, o);
   o.tiffCompression = kTiffG4;
-  writeFile(path, pages[0], o);
+  out.addPage(pages[0], o);
   o.tiffCompression = kTiffLzw;
-  writeFile(path, pages[1], o);
-  writeFile(path, pages[2], o);
+  out.addPage(pages[1], o);
+  out.addPage(pages[2], o);
+  out.commit();
   EXPECT_EQ(filePageCount(path), 3);
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(samePixels(pages[static_cast<std::size_t>(i)], readFilePage(path, i + 1).bitmap)) << i;
   EXPECT_EQ(readFilePage(path, 1).format, kFormatTiffG4);
@@ -127,13 +129,11 @@ TEST(Tiff, MultiPageAppendKeepsEveryPage) {
 TEST(Tiff, AFileReplacedBehindTheReadersIsReadAnewOnEveryThread) {
   testsupport::TempDir dir;
   const QString path = dir.file("doc.tif"), other = dir.file("other.tif");
-  SaveOptions o = as(kFormatTiffLzw);
-  o.multiPage = true;
   const std::vector<Bitmap> before = {pattern(10, 10, 8), pattern(12, 8, 24), pattern(7, 5, 8)};
   const std::vector<Bitmap> after = {pattern(9, 9, 24), pattern(8, 8, 8), pattern(6, 6, 24), pattern(5, 5, 8),
                                      pattern(11, 4, 24)};
-  for (const Bitmap& b : before) writeFile(path, b, o);
-  for (const Bitmap& b : after) writeFile(other, b, o);
+  testsupport::writePages(path, before, kFormatTiffLzw);
+  testsupport::writePages(other, after, kFormatTiffLzw);
   auto onThread = [](const std::function<void()>& f) { std::thread(f).join(); };
   // Each page read on its own thread, the last page, then the count.
   auto readsAs = [&](const std::vector<Bitmap>& pages) {
@@ -199,12 +199,9 @@ TEST(Tiff, ByteOrderOption) {
 TEST(Tiff, AnnotationLayerTravelsWithItsPage) {
   testsupport::TempDir dir;
   const QString path = dir.file("ann.tif");
-  SaveOptions o = as(kFormatTiff);
-  o.multiPage = true;
   Bitmap a = pattern(8, 8, 1), b = pattern(8, 8, 1);
   a.annotation = {1, 2, 3, 0, 255};
-  writeFile(path, a, o);
-  writeFile(path, b, o);
+  testsupport::writePages(path, {a, b}, kFormatTiff);
   EXPECT_EQ(readFilePage(path, 1).bitmap.annotation, a.annotation);
   EXPECT_TRUE(readFilePage(path, 2).bitmap.annotation.empty());
   // Read for every page at once with the first picture only, as opening a document does.
@@ -349,13 +346,11 @@ TEST(Pcx, OneBitPagesNameBlackAndWhiteInTheHeader) {
   }
 }
 
-TEST(Dcx, PagesAreAddedAndCounted) {
+TEST(Dcx, PagesAreWrittenAndCounted) {
   testsupport::TempDir dir;
   const QString p = dir.file("doc.dcx");
-  SaveOptions o = as(kFormatDcx);
-  o.multiPage = true;
   const std::vector<Bitmap> pages = {pattern(9, 9, 1), pattern(12, 7, 8), pattern(5, 6, 24)};
-  for (const Bitmap& b : pages) writeFile(p, b, o);
+  testsupport::writePages(p, pages, kFormatDcx);
   EXPECT_EQ(filePageCount(p), 3);
   for (int i = 0; i < 3; ++i) {
     Decoded d = readFilePage(p, i + 1);
@@ -540,9 +535,7 @@ TEST(Tiff, ABilevelPageIsShownFromAReducedDecode) {
   // So do pages that are not bilevel, each the page asked for, in any order of reading.
   const QString doc = dir.file(QStringLiteral("doc.tif"));
   const std::vector<Bitmap> pages = {pattern(900, 700, 24), page, pattern(800, 900, 8)};
-  SaveOptions o = as(kFormatTiffLzw);
-  o.multiPage = true;
-  for (const Bitmap& p : pages) writeFile(doc, p, o);
+  testsupport::writePages(doc, pages, kFormatTiffLzw);
   for (int32_t n : {3, 1, 2, 1, 3}) {
     const Decoded d = readFilePageForDisplay(doc, n, 100, w, h);
     const Bitmap& want = pages[static_cast<std::size_t>(n - 1)];

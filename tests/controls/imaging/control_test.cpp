@@ -35,12 +35,13 @@ class Control : public ::testing::Test {
   QString threePages() {
     const QString p = dir.file("three.tif");
     SaveOptions o = as(kFormatTiff);
-    o.multiPage = true;
+    FileWriter out(p, o);
     o.tiffCompression = kTiffG4;
-    writeFile(p, pattern(60, 40, 1), o);
+    out.addPage(pattern(60, 40, 1), o);
     o.tiffCompression = kTiffLzw;
-    writeFile(p, pattern(30, 20, 8), o);
-    writeFile(p, pattern(50, 70, 24), o);
+    out.addPage(pattern(30, 20, 8), o);
+    out.addPage(pattern(50, 70, 24), o);
+    out.commit();
     return p;
   }
   Bitmap fromHandle(plat::HGLOBAL h) {
@@ -111,28 +112,6 @@ TEST_F(Control, GetFileInfoCountsPagesFromZero) {
   EXPECT_EQ(bpp, 24);
   EXPECT_EQ(fmt, kFormatTiffLzw);
   EXPECT_GT(size, 0);
-}
-
-TEST_F(Control, SaveWithOptionsAndMultiPage) {
-  c.CreateBlankImage(16, 16, 1, 0xFFFFFF);
-  c.setSaveFileName(dir.file("out.tif"));
-  c.setSaveFileType(kFormatTiff);
-  c.setSaveTiffCompression(kTiffG4);
-  c.setSaveMultiPage(true);
-  c.SaveFile();
-  c.SaveFile();
-  EXPECT_EQ(c.FilePageCount(dir.file("out.tif")), 2);
-  ImagingControl r;
-  r.setSourceFile(dir.file("out.tif"));
-  EXPECT_EQ(r.ImageFileType(), kFormatTiffG4);
-  EXPECT_EQ(r.ImageBitsPerPixel(), 1);
-  EXPECT_THROW(c.setSaveTiffCompression(9), rt::RuntimeError);
-  c.setSaveFileType(kFormatBmp);
-  c.setSaveMultiPage(false);
-  c.setSaveFileName(dir.file("out.bmp"));
-  c.SaveFile();
-  r.setSourceFile(dir.file("out.bmp"));
-  EXPECT_EQ(r.ImageFileType(), kFormatBmp);
 }
 
 TEST_F(Control, ZoomFitAndScrolling) {

@@ -4,6 +4,7 @@
 #include "runtime/errors.h"
 #include "runtime/replacing_file.h"
 #include "tests/controls/imaging/fixtures.h"
+#include "tests/support/pictures.h"
 
 #include "platform/text/native_path.h"
 
@@ -50,10 +51,9 @@ QByteArray readBytes(const QString& path) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void save(const QString& path, const img::Bitmap& b, int16_t format, bool multiPage = false) {
+void save(const QString& path, const img::Bitmap& b, int16_t format) {
   img::SaveOptions o;
   o.format = format;
-  o.multiPage = multiPage;
   img::writeFile(path, b, o);
 }
 
@@ -154,8 +154,7 @@ TEST(OpenMessages, TiffKindsTheProgramDoesNotReadAreNamed) {
 TEST(OpenMessages, ATruncatedDcxIsCalledADamagedDcx) {
   TempDir dir;
   const QString path = dir.file(QStringLiteral("pages.dcx"));
-  save(path, pattern(40, 30, 8), img::kFormatDcx, true);
-  save(path, pattern(40, 30, 8), img::kFormatDcx, true);
+  testsupport::writePages(path, {pattern(40, 30, 8), pattern(40, 30, 8)}, img::kFormatDcx);
   QByteArray bytes = readBytes(path);
   bytes.chop(bytes.size() / 4);
   writeBytes(path, bytes);
@@ -233,7 +232,7 @@ TEST(OpenMessages, AHugePictureSizeIsToldAsTheFileGivesIt) {
 TEST(OpenMessages, AMultiPageTiffCutShortSaysHowManyPagesCouldBeRead) {
   TempDir dir;
   const QString path = dir.file(QStringLiteral("pages.tif"));
-  for (int i = 0; i < 3; ++i) save(path, pattern(40 + i, 30, 24), img::kFormatTiff, true);
+  testsupport::writePages(path, {pattern(40, 30, 24), pattern(41, 30, 24), pattern(42, 30, 24)}, img::kFormatTiff);
   EXPECT_EQ(img::openDocumentFile(path).damageNote, QString());
   QByteArray bytes = readBytes(path);
   bytes.chop(20);  // into the last page's directory
@@ -301,8 +300,8 @@ TEST(OpenMessages, AFileNameThatIsNotUtf8Opens) {
             QStringLiteral("File not found: %1/gone\uFFFD.tif").arg(dir.path()));
 }
 
-// A folder whose name is not UTF-8 holds documents like any other: they open, saves in every
-// format replace them in place, and pages added to a multi-page file join the pages it has.
+// A folder whose name is not UTF-8 holds documents like any other: they open, and saves in every
+// format, of one page or of several, replace them in place.
 TEST(OpenMessages, AFolderWhoseNameIsNotUtf8TakesSaves) {
   TempDir dir;
   const QByteArray folder = QFile::encodeName(dir.path()) + "/box\xFF";
@@ -318,8 +317,9 @@ TEST(OpenMessages, AFolderWhoseNameIsNotUtf8TakesSaves) {
     SCOPED_TRACE(c.name);
     const QByteArray raw = folder + c.name;
     const QString path = plat::pathFromNative(raw);
-    save(path, pattern(40, 30, 8), c.format, c.multiPage);
-    save(path, pattern(50, 30, 8), c.format, c.multiPage);
+    save(path, pattern(40, 30, 8), c.format);
+    if (c.multiPage) testsupport::writePages(path, {pattern(40, 30, 8), pattern(50, 30, 8)}, c.format);
+    else save(path, pattern(50, 30, 8), c.format);
     struct stat st {};
     EXPECT_EQ(::stat(raw.constData(), &st), 0);
     EXPECT_EQ(img::filePageCount(path), c.multiPage ? 2 : 1);
@@ -359,8 +359,8 @@ std::optional<QByteArray> onSmallFileSystem(const QString& folder, const std::fu
 }  // namespace
 
 // A save to a full disk says that the disk is full and names the document, in every format, also
-// when the pages of a document go one by one into its save temporary (as the main window writes a
-// document of many pages): the user knows the document, not the hidden file beside it.
+// when the pages of a document go one by one into the file written beside it (as the main window
+// writes a document of many pages): the user knows the document, not the hidden file beside it.
 TEST(SaveMessages, AFullDiskSaysSoAndNamesTheDocument) {
   // The quota's error reads as a full disk too; a save temporary (of a temporary, too) is named by
   // its document.
@@ -396,10 +396,8 @@ TEST(SaveMessages, AFullDiskSaysSoAndNamesTheDocument) {
       const QString doc = QDir(folder).filePath(QString::fromLatin1(c.name));
       QString message;
       if (c.pageByPage) {
-        rt::ReplacingFile temp(doc);
-        message = messageOf([&] {
-          for (int page = 0; page < 4; ++page) save(temp.tempPath(), pattern(400, 400, 24), c.format, true);
-        });
+        const std::vector<img::Bitmap> pages(4, pattern(400, 400, 24));
+        message = messageOf([&] { testsupport::writePages(doc, pages, c.format); });
       } else {
         message = messageOf([&] { save(doc, pattern(400, 400, 24), c.format); });
       }

@@ -3,6 +3,7 @@
 #include "runtime/errors.h"
 #include "runtime/replacing_file.h"
 #include "tests/controls/imaging/fixtures.h"
+#include "tests/support/pictures.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -28,22 +29,27 @@ QByteArray bytesOf(const QString& path) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-img::SaveOptions optionsFor(int16_t format, bool multiPage = false) {
+img::SaveOptions optionsFor(int16_t format) {
   img::SaveOptions o;
   o.format = format;
-  o.multiPage = multiPage;
   return o;
 }
 
 struct Target {
   const char* name;
   int16_t format;
-  bool multiPage;
+  int pages;  // written over the file of one page
 };
 const Target kTargets[] = {
-    {"a.tif", img::kFormatTiff, false}, {"b.tif", img::kFormatTiffLzw, false}, {"c.bmp", img::kFormatBmp, false},
-    {"d.png", img::kFormatPng, false},  {"e.dcx", img::kFormatDcx, true},      {"f.tif", img::kFormatTiff, true},
+    {"a.tif", img::kFormatTiff, 1}, {"b.tif", img::kFormatTiffLzw, 1}, {"c.bmp", img::kFormatBmp, 1},
+    {"d.png", img::kFormatPng, 1},  {"e.dcx", img::kFormatDcx, 2},      {"f.tif", img::kFormatTiff, 2},
 };
+
+// The target's pages written over its file, as a save of the document writes them.
+void writeOver(const QString& path, const Target& t) {
+  const std::vector<img::Bitmap> pages(static_cast<std::size_t>(t.pages), pattern(9, 7, 24));
+  testsupport::writePages(path, pages, t.format);
+}
 
 TEST(Save, ReadOnlyTargetIsRefusedAndLeftAsItWas) {
   TempDir dir;
@@ -54,7 +60,7 @@ TEST(Save, ReadOnlyTargetIsRefusedAndLeftAsItWas) {
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
     const QByteArray before = bytesOf(path);
     try {
-      img::writeFile(path, pattern(9, 7, 24), optionsFor(t.format, t.multiPage));
+      writeOver(path, t);
       ADD_FAILURE() << "a read-only file was written";
     } catch (const rt::RuntimeError& e) {
       EXPECT_EQ(e.Number(), rt::kErrPermissionDenied);
@@ -69,12 +75,12 @@ TEST(Save, ReadOnlyTargetIsRefusedAndLeftAsItWas) {
 TEST(Save, ReplacedFileKeepsItsPermissions) {
   TempDir dir;
   for (const Target& t : kTargets) {
-    if (t.multiPage) continue;
     SCOPED_TRACE(t.name);
     const QString path = dir.file(QString::fromLatin1(t.name));
     img::writeFile(path, pattern(8, 6, 24), optionsFor(t.format));
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0604), 0);
-    img::writeFile(path, pattern(9, 7, 24), optionsFor(t.format));
+    writeOver(path, t);
+    EXPECT_EQ(img::filePageCount(path), t.pages);
     EXPECT_EQ(img::readFilePage(path, 1).bitmap.width(), 9);
     EXPECT_EQ(modeOf(path), 0604u);
   }
