@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QPolygon>
 #include <QRawFont>
+#include <QSet>
 #include <QtMath>
 #include <algorithm>
 #include <cmath>
@@ -97,12 +98,34 @@ HGDIOBJ GetStockObject(int index) {
   return stock[index];
 }
 
+namespace {
+
+// The fonts text has been drawn and measured with, by key (face, style and size).
+QSet<QString>& textFontKeys() {
+  static auto* keys = new QSet<QString>();
+  return *keys;
+}
+
+void setFont(GdiObject* o, const LOGFONTA& lf) {
+  o->logFont = lf;
+  o->font = FontFromLogFont(lf);
+  TextFont text = TextFontOf(o->font);
+  o->textFont = text.font;
+  o->textScale = text.scale;
+  textFontKeys().insert(o->textFont.key());
+}
+
+}  // namespace
+
+int32_t TextFontCount() { return int32_t(textFontKeys().size()); }
+
 HGDIOBJ StockFont() {
   static GdiObject* f = [] {
     auto* o = makeStock(GdiObject::Kind::Font);
-    std::strcpy(o->logFont.lfFaceName, "DejaVu Sans");
-    o->logFont.lfHeight = -13;
-    o->font = FontFromLogFont(o->logFont);
+    LOGFONTA lf{};
+    std::strcpy(lf.lfFaceName, "DejaVu Sans");
+    lf.lfHeight = -13;
+    setFont(o, lf);
     return o;
   }();
   return f;
@@ -158,6 +181,16 @@ LOGFONTA LogFontFromFont(const QFont& font) {
   return lf;
 }
 
+TextFont TextFontOf(const QFont& font) {
+  TextFont text{font, 1.0};
+  if (font.pixelSize() > kExactFontPixels) {
+    text.font.setPixelSize(kReferenceFontPixels);
+    text.font.setHintingPreference(QFont::PreferNoHinting);
+    text.scale = double(font.pixelSize()) / kReferenceFontPixels;
+  }
+  return text;
+}
+
 QFont FontFromLogFont(const LOGFONTA& lf) {
   char face[LF_FACESIZE + 1] = {};
   std::memcpy(face, lf.lfFaceName, LF_FACESIZE);
@@ -174,8 +207,10 @@ QFont FontFromLogFont(const LOGFONTA& lf) {
     // Cell height: shrink the character height until ascent + descent fits.
     QFont probe = f;
     probe.setPixelSize(int(h));
-    QFontMetrics fm(probe);
-    px = std::lround(double(h) * double(h) / std::max(1, fm.height()));
+    const TextFont text = TextFontOf(probe);
+    const QFontMetricsF fm(text.font);
+    const int cell = qRound(fm.ascent() * text.scale) + qRound(fm.descent() * text.scale);
+    px = std::lround(double(h) * double(h) / std::max(1, cell));
   } else {
     px = 16;
   }
@@ -185,8 +220,8 @@ QFont FontFromLogFont(const LOGFONTA& lf) {
   f.setUnderline(lf.lfUnderline != 0);
   f.setStrikeOut(lf.lfStrikeOut != 0);
   if (lf.lfWidth > 0) {
-    QFontMetrics fm(f);
-    int avg = std::max(1, fm.averageCharWidth());
+    const TextFont text = TextFontOf(f);
+    const int avg = std::max(1, qRound(QFontMetricsF(text.font).averageCharWidth() * text.scale));
     f.setStretch(std::clamp(int(std::lround(100.0 * lf.lfWidth / avg)), 1, 4000));
   }
   return f;
@@ -195,8 +230,7 @@ QFont FontFromLogFont(const LOGFONTA& lf) {
 HFONT CreateFontIndirectA(const LOGFONTA* font) {
   if (!font) return nullptr;
   auto* o = new GdiObject(GdiObject::Kind::Font);
-  o->logFont = *font;
-  o->font = FontFromLogFont(*font);
+  setFont(o, *font);
   return track(o);
 }
 

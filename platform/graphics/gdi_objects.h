@@ -25,9 +25,12 @@ struct GdiObject {
   COLORREF penColour = 0;
   // Brush
   LOGBRUSH brush;
-  // Font
+  // Font: the QFont it stands for, and the font its text is drawn and measured with, at
+  // textScale of its size (TextFontOf).
   LOGFONTA logFont{};
   QFont font;
+  QFont textFont;
+  double textScale = 1.0;
   // Region
   QRegion region;
 
@@ -73,6 +76,21 @@ bool BeginDrawing(DeviceContext* dc);
 inline constexpr int32_t kLargestFontPixels = 16384;
 // The QFont a LOGFONTA stands for.
 QFont FontFromLogFont(const LOGFONTA& lf);
+
+// Text is drawn and measured at its own size only up to kExactFontPixels, where hinting shapes
+// the glyphs and their advances; a larger font is drawn and measured through the same face at
+// kReferenceFontPixels, unhinted, scaled by the painter and its metrics scaled alike. Above that
+// size glyphs are drawn as scaled outlines in any case, so a large font looks as it would at its
+// own size, while the text library makes and keeps one font per face for every size beyond,
+// instead of one per size: metrics cost the same at any height, and a page of many large sizes
+// costs what one of few sizes does.
+inline constexpr int kExactFontPixels = 64;
+inline constexpr int kReferenceFontPixels = 1024;
+struct TextFont {
+  QFont font;
+  double scale = 1.0;  // device pixels per pixel of font
+};
+TextFont TextFontOf(const QFont& font);
 // The LOGFONTA of a font given in points (9.75 when it has none), at 96 dots per inch.
 LOGFONTA LogFontFromFont(const QFont& font);
 
