@@ -18,6 +18,7 @@
 #include "annotation/rect_util.h"
 #include "huge_pen_stream.h"
 #include "layer_fixture.h"
+#include "run_length_picture.h"
 
 namespace {
 
@@ -233,13 +234,7 @@ TEST(PackedDibSizeTest, FollowsTheHeaderAndNeverPassesTheBlock) {
 // A stored picture that claims far more pixels than its bytes hold is refused with a bad value,
 // read or given by the host, before anything expands it: the layer reading it stays as it was.
 TEST_F(KindsStreamTest, APictureClaimingMorePixelsThanItHoldsIsRefused) {
-  // 2 x 2 pixels of palette index 5 in run-length code: a run per row, the end of each row, the
-  // end of the picture.
-  const uint8_t runs[] = {2, 5, 0, 0, 2, 5, 0, 0, 0, 1};
-  std::vector<uint8_t> bytes(40 + 1024 + sizeof runs, 0);
-  const int32_t header[10] = {40, 2, 2, 1 | (8 << 16), 1, int32_t(sizeof runs), 0, 0, 0, 0};
-  std::memcpy(bytes.data(), header, 40);
-  std::memcpy(bytes.data() + 40 + 1024, runs, sizeof runs);
+  std::vector<uint8_t> bytes = annRunLengthPicture(2, 2);
   plat::HGLOBAL small = plat::GlobalFromBytes(bytes.data(), bytes.size());
   AnnLayer* one = NewLayer();
   AnnLayer* keep = layer;
