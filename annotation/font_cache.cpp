@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <string_view>
 
 #include "annotation/engine_interface.h"
 #include "platform/graphics/gdi.h"
@@ -58,11 +60,8 @@ int32_t AnnFontEntry::Measure(char16_t c) {
 }
 
 std::size_t AnnFontCache::KeyHash::operator()(const plat::LOGFONTA& key) const {
-  // FNV-1a over the 60 bytes that make the key.
-  const auto* bytes = reinterpret_cast<const unsigned char*>(&key);
-  uint64_t h = 14695981039346656037ull;
-  for (std::size_t i = 0; i < sizeof key; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
-  return std::size_t(h);
+  // The 60 bytes that make the key, hashed as the standard library hashes a string.
+  return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(&key), sizeof key));
 }
 
 bool AnnFontCache::KeyEqual::operator()(const plat::LOGFONTA& a, const plat::LOGFONTA& b) const {
