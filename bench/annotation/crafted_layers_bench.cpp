@@ -7,6 +7,8 @@
 //                              pasted id is taken or missing); twin: the plain layer the same way.
 //   texts_of_own_height        2,000 texts, each with a font height of its own (8 to 2,007
 //                              pixels), read and drawn once at zoom 1; twin: one height for all.
+//   texts_of_own_width         2,000 texts 100 pixels high, each with a font width of its own (1 to
+//                              2,000 pixels), read and drawn once; twin: the face's own width.
 // The crafted row is to stay within a small factor of its twin, whatever its ids and fonts.
 #include "bench/annotation/bench_main.h"
 #include "bench/annotation/bench_layers.h"
@@ -117,14 +119,20 @@ std::vector<int32_t> ids(bool crafted, int32_t count) {
   return out;
 }
 
-// 2,000 texts of four characters, each with a font height of its own or all with one.
-std::vector<uint8_t> texts(bool ownHeight) {
+enum class Kind { Elements, Groups, Pasted, Heights, Widths };
+
+// 2,000 texts of four characters, each with a font height or width of its own, or all alike.
+std::vector<uint8_t> texts(Kind kind, bool crafted) {
   AnnLayer* layer = newLayer();
   for (int32_t i = 0; i < kTexts; ++i) {
     layer->SetCurrentTool(TOOL_TEXT);
     AnnElement* e = layer->CurrentElement();
     plat::LOGFONTA font{};
-    font.lfHeight = ownHeight ? -(8 + i) : -14;
+    if (kind == Kind::Heights) font.lfHeight = crafted ? -(8 + i) : -14;
+    if (kind == Kind::Widths) {
+      font.lfHeight = -100;
+      font.lfWidth = crafted ? 1 + i : 0;
+    }
     std::strcpy(font.lfFaceName, "Times New Roman");
     const int32_t x = (i * 7) % 700, y = (i * 13) % 500;
     plat::RECT r{lx(x), ly(y), lx(x + 90), ly(y + 30)};
@@ -140,17 +148,16 @@ std::vector<uint8_t> texts(bool ownHeight) {
   return bytes;
 }
 
-enum class Kind { Elements, Groups, Pasted, Texts };
-
 void run(benchmark::State& state, Kind kind, bool crafted) {
   std::vector<uint8_t> bytes;
   switch (kind) {
     case Kind::Elements: bytes = layerOf(ids(crafted, kCount), {}); break;
     case Kind::Groups: bytes = layerOf({}, ids(crafted, kCount)); break;
     case Kind::Pasted: bytes = layerOf(ids(crafted, kCount), ids(crafted, kCount)); break;
-    case Kind::Texts: bytes = texts(crafted); break;
+    case Kind::Heights:
+    case Kind::Widths: bytes = texts(kind, crafted); break;
   }
-  plat::HDC dc = kind == Kind::Texts ? plat::CreateMemoryDC(800, 600) : nullptr;
+  plat::HDC dc = kind == Kind::Heights || kind == Kind::Widths ? plat::CreateMemoryDC(800, 600) : nullptr;
   for (auto _ : state) {
     state.PauseTiming();
     AnnLayer* layer = newLayer();
@@ -175,7 +182,8 @@ int main(int argc, char** argv) {
   } rows[] = {{"elements_after_largest_id", Kind::Elements},
               {"groups_after_largest_id", Kind::Groups},
               {"pasted_after_largest_id", Kind::Pasted},
-              {"texts_of_own_height", Kind::Texts}};
+              {"texts_of_own_height", Kind::Heights},
+              {"texts_of_own_width", Kind::Widths}};
   for (const auto& row : rows)
     for (const bool crafted : {false, true}) {
       const std::string name = std::string("crafted/") + row.name + (crafted ? "/crafted" : "/plain");

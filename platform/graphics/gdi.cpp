@@ -111,7 +111,8 @@ void setFont(GdiObject* o, const LOGFONTA& lf) {
   o->font = FontFromLogFont(lf);
   TextFont text = TextFontOf(o->font);
   o->textFont = text.font;
-  o->textScale = text.scale;
+  o->textScaleX = text.scaleX;
+  o->textScaleY = text.scaleY;
   textFontKeys().insert(o->textFont.key());
 }
 
@@ -182,11 +183,16 @@ LOGFONTA LogFontFromFont(const QFont& font) {
 }
 
 TextFont TextFontOf(const QFont& font) {
-  TextFont text{font, 1.0};
+  TextFont text{font, 1.0, 1.0};
   if (font.pixelSize() > kExactFontPixels) {
     text.font.setPixelSize(kReferenceFontPixels);
     text.font.setHintingPreference(QFont::PreferNoHinting);
-    text.scale = double(font.pixelSize()) / kReferenceFontPixels;
+    text.scaleX = text.scaleY = double(font.pixelSize()) / kReferenceFontPixels;
+  }
+  const int stretch = font.stretch();
+  if (stretch != QFont::AnyStretch) {
+    text.font.setStretch(QFont::AnyStretch);
+    text.scaleX *= stretch / 100.0;
   }
   return text;
 }
@@ -209,7 +215,7 @@ QFont FontFromLogFont(const LOGFONTA& lf) {
     probe.setPixelSize(int(h));
     const TextFont text = TextFontOf(probe);
     const QFontMetricsF fm(text.font);
-    const int cell = qRound(fm.ascent() * text.scale) + qRound(fm.descent() * text.scale);
+    const int cell = qRound(fm.ascent() * text.scaleY) + qRound(fm.descent() * text.scaleY);
     px = std::lround(double(h) * double(h) / std::max(1, cell));
   } else {
     px = 16;
@@ -221,7 +227,7 @@ QFont FontFromLogFont(const LOGFONTA& lf) {
   f.setStrikeOut(lf.lfStrikeOut != 0);
   if (lf.lfWidth > 0) {
     const TextFont text = TextFontOf(f);
-    const int avg = std::max(1, qRound(QFontMetricsF(text.font).averageCharWidth() * text.scale));
+    const int avg = std::max(1, qRound(QFontMetricsF(text.font).averageCharWidth() * text.scaleX));
     f.setStretch(std::clamp(int(std::lround(100.0 * lf.lfWidth / avg)), 1, 4000));
   }
   return f;

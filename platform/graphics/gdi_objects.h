@@ -25,12 +25,12 @@ struct GdiObject {
   COLORREF penColour = 0;
   // Brush
   LOGBRUSH brush;
-  // Font: the QFont it stands for, and the font its text is drawn and measured with, at
-  // textScale of its size (TextFontOf).
+  // Font: the QFont it stands for, and the font its text is drawn and measured with (TextFontOf).
   LOGFONTA logFont{};
   QFont font;
   QFont textFont;
-  double textScale = 1.0;
+  double textScaleX = 1.0;
+  double textScaleY = 1.0;
   // Region
   QRegion region;
 
@@ -79,16 +79,17 @@ QFont FontFromLogFont(const LOGFONTA& lf);
 
 // Text is drawn and measured at its own size only up to kExactFontPixels, where hinting shapes
 // the glyphs and their advances; a larger font is drawn and measured through the same face at
-// kReferenceFontPixels, unhinted, scaled by the painter and its metrics scaled alike. Above that
-// size glyphs are drawn as scaled outlines in any case, so a large font looks as it would at its
-// own size, while the text library makes and keeps one font per face for every size beyond,
-// instead of one per size: metrics cost the same at any height, and a page of many large sizes
-// costs what one of few sizes does.
+// kReferenceFontPixels, unhinted, scaled by the painter and its metrics scaled alike. A font made
+// wider or narrower than its face (a LOGFONTA width) is drawn unstretched and scaled across the
+// same way. Above the exact sizes glyphs are drawn as scaled outlines in any case, so a font looks
+// as it would at its own size and width, while the text library makes and keeps one font per face
+// and exact size, instead of one per size and width: metrics cost the same at any height, and a
+// page of many sizes and widths costs what one of few does.
 inline constexpr int kExactFontPixels = 64;
 inline constexpr int kReferenceFontPixels = 1024;
 struct TextFont {
   QFont font;
-  double scale = 1.0;  // device pixels per pixel of font
+  double scaleX = 1.0, scaleY = 1.0;  // device pixels per pixel of the font, across and down
 };
 TextFont TextFontOf(const QFont& font);
 // The LOGFONTA of a font given in points (9.75 when it has none), at 96 dots per inch.

@@ -9,18 +9,20 @@ namespace plat {
 
 namespace {
 
-// The selected font's text font with its metrics, and its values in device pixels.
+// The selected font's text font with its metrics, and its values in device pixels: across (X)
+// and down (Y).
 struct TextMetrics {
   explicit TextMetrics(DeviceContext* dc)
-      : object(dc->state.font ? dc->state.font : StockFont()), font(object->textFont), scale(object->textScale),
-        fm(font) {}
-  int Px(qreal v) const { return qRound(v * scale); }
-  int Ascent() const { return Px(fm.ascent()); }
-  int Descent() const { return Px(fm.descent()); }
-  int Advance(const QString& s) const { return Px(fm.horizontalAdvance(s)); }
+      : object(dc->state.font ? dc->state.font : StockFont()), font(object->textFont), scaleX(object->textScaleX),
+        scaleY(object->textScaleY), fm(font) {}
+  int X(qreal v) const { return qRound(v * scaleX); }
+  int Y(qreal v) const { return qRound(v * scaleY); }
+  int Ascent() const { return Y(fm.ascent()); }
+  int Descent() const { return Y(fm.descent()); }
+  int Advance(const QString& s) const { return X(fm.horizontalAdvance(s)); }
   HGDIOBJ object;
   const QFont& font;
-  double scale;
+  double scaleX, scaleY;
   QFontMetricsF fm;
 };
 
@@ -55,10 +57,10 @@ bool TextOutW(HDC dc, int32_t x, int32_t y, const char16_t* text, int count) {
     double top = dy - tm.Ascent();
     p.fillRect(QRectF(dx, top, width, tm.Ascent() + tm.Descent()), ToQColor(dc->state.bkColour));
   }
-  if (tm.scale != 1.0) p.scale(tm.scale, tm.scale);
+  if (tm.scaleX != 1.0 || tm.scaleY != 1.0) p.scale(tm.scaleX, tm.scaleY);
   p.setFont(tm.font);
   p.setPen(ToQColor(dc->state.textColour));
-  p.drawText(QPointF(dx / tm.scale, dy / tm.scale), s);
+  p.drawText(QPointF(dx / tm.scaleX, dy / tm.scaleY), s);
   p.setTransform(placement);
   if (align & TA_UPDATECP) dc->state.position.x += ((align & TA_CENTER) == TA_CENTER) ? 0 : width;
   return true;
@@ -81,9 +83,9 @@ bool GetTextMetricsA(HDC dc, TEXTMETRICA* tm) {
   tm->tmDescent = m.Descent();
   tm->tmHeight = tm->tmAscent + tm->tmDescent;
   tm->tmInternalLeading = std::max(0, tm->tmHeight - font.pixelSize());
-  tm->tmExternalLeading = std::max(0, m.Px(m.fm.leading()));
-  tm->tmAveCharWidth = m.Px(m.fm.averageCharWidth());
-  tm->tmMaxCharWidth = m.Px(m.fm.maxWidth());
+  tm->tmExternalLeading = std::max(0, m.Y(m.fm.leading()));
+  tm->tmAveCharWidth = m.X(m.fm.averageCharWidth());
+  tm->tmMaxCharWidth = m.X(m.fm.maxWidth());
   tm->tmWeight = font.weight();
   tm->tmItalic = font.italic() ? 1 : 0;
   tm->tmUnderlined = font.underline() ? 1 : 0;
@@ -99,9 +101,9 @@ bool GetCharABCWidthsW(HDC dc, uint32_t first, uint32_t last, ABC* widths) {
   const TextMetrics tm(dc);
   for (uint32_t c = first; c <= last; ++c) {
     QChar ch{char16_t(c)};
-    int adv = tm.Px(tm.fm.horizontalAdvance(ch));
-    int a = tm.Px(tm.fm.leftBearing(ch));
-    int cc = tm.Px(tm.fm.rightBearing(ch));
+    int adv = tm.X(tm.fm.horizontalAdvance(ch));
+    int a = tm.X(tm.fm.leftBearing(ch));
+    int cc = tm.X(tm.fm.rightBearing(ch));
     widths[c - first] = {a, uint32_t(std::max(0, adv - a - cc)), cc};
   }
   return true;
@@ -110,7 +112,7 @@ bool GetCharABCWidthsW(HDC dc, uint32_t first, uint32_t last, ABC* widths) {
 bool GetCharWidth32W(HDC dc, uint32_t first, uint32_t last, int32_t* widths) {
   if (!IsDc(dc) || !widths || last < first || last > 0xFFFF) return false;
   const TextMetrics tm(dc);
-  for (uint32_t c = first; c <= last; ++c) widths[c - first] = tm.Px(tm.fm.horizontalAdvance(QChar(char16_t(c))));
+  for (uint32_t c = first; c <= last; ++c) widths[c - first] = tm.X(tm.fm.horizontalAdvance(QChar(char16_t(c))));
   return true;
 }
 }  // namespace plat

@@ -415,26 +415,37 @@ TEST(GdiTextTest, HeightsPastTheLargestFontGiveTheLargestFont) {
   EXPECT_LE(px, plat::kLargestFontPixels);
 }
 
-// Fonts of 2,000 heights, each measured and drawn: beyond the sizes text is measured at exactly,
-// every height is drawn and measured through one font of the face, so the text library makes a
-// bounded number of fonts however many heights a page holds.
-TEST(GdiTextTest, ManyHeightsShareTheFontsTheirTextIsMeasuredWith) {
+// Fonts of 2,000 heights, and of 2,000 widths, each measured and drawn: beyond the sizes text is
+// measured at exactly, every height is drawn and measured through one font of the face, and every
+// width through the unstretched font of its height, so the text library makes a bounded number
+// of fonts however many heights and widths a page holds. A font twice as wide as another has
+// advances twice as wide.
+TEST(GdiTextTest, ManyHeightsAndWidthsShareTheFontsTheirTextIsMeasuredWith) {
   Canvas c(200, 100);
-  const int32_t before = plat::TextFontCount();
-  for (int32_t h = 8; h < 2008; ++h) {
+  auto use = [&](int32_t height, int32_t width, plat::ABC* w = nullptr) {
     plat::LOGFONTA lf{};
     std::strcpy(lf.lfFaceName, "DejaVu Serif");
-    lf.lfHeight = -h;
+    lf.lfHeight = -height;
+    lf.lfWidth = width;
     plat::HFONT font = plat::CreateFontIndirectA(&lf);
     plat::HGDIOBJ old = plat::SelectObject(c.dc, font);
     plat::TEXTMETRICA tm;
-    ASSERT_TRUE(plat::GetTextMetricsA(c.dc, &tm));
-    EXPECT_GE(tm.tmHeight, h) << h;
+    EXPECT_TRUE(plat::GetTextMetricsA(c.dc, &tm));
+    EXPECT_GE(tm.tmHeight, height) << height;
+    if (w) plat::GetCharABCWidthsW(c.dc, 'H', 'H', w);
     plat::TextOutW(c.dc, 10, 10, u"Note", 4);
     plat::SelectObject(c.dc, old);
     plat::DeleteObject(font);
-  }
+  };
+  const int32_t before = plat::TextFontCount();
+  for (int32_t h = 8; h < 2008; ++h) use(h, 0);
+  for (int32_t w = 1; w <= 2000; ++w) use(100, w);
+  for (int32_t w = 1; w <= 2000; ++w) use(20, w);
   EXPECT_LE(plat::TextFontCount() - before, plat::kExactFontPixels - 8 + 2);
+  plat::ABC narrow, wide;
+  use(100, 30, &narrow);
+  use(100, 60, &wide);
+  EXPECT_NEAR(narrow.abcA + int32_t(narrow.abcB) + narrow.abcC, (wide.abcA + int32_t(wide.abcB) + wide.abcC) / 2.0, 2);
 }
 
 // A large font measured through the shared one has its metrics and widths in proportion to its
