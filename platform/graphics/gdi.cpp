@@ -221,7 +221,9 @@ QFont FontFromLogFont(const LOGFONTA& lf) {
     px = 16;
   }
   f.setPixelSize(int(std::clamp<int64_t>(px, 1, kLargestFontPixels)));
-  if (lf.lfWeight > 0) f.setWeight(QFont::Weight(std::clamp<int32_t>(lf.lfWeight, 1, 1000)));
+  // Weights go by hundreds, as faces are made: a page of many weights between them asks the text
+  // library for no more fonts than one of the nine.
+  if (lf.lfWeight > 0) f.setWeight(QFont::Weight(std::clamp<int32_t>((lf.lfWeight + 50) / 100 * 100, 100, 900)));
   f.setItalic(lf.lfItalic != 0);
   f.setUnderline(lf.lfUnderline != 0);
   f.setStrikeOut(lf.lfStrikeOut != 0);

@@ -415,18 +415,19 @@ TEST(GdiTextTest, HeightsPastTheLargestFontGiveTheLargestFont) {
   EXPECT_LE(px, plat::kLargestFontPixels);
 }
 
-// Fonts of 2,000 heights, and of 2,000 widths, each measured and drawn: beyond the sizes text is
-// measured at exactly, every height is drawn and measured through one font of the face, and every
-// width through the unstretched font of its height, so the text library makes a bounded number
-// of fonts however many heights and widths a page holds. A font twice as wide as another has
-// advances twice as wide.
-TEST(GdiTextTest, ManyHeightsAndWidthsShareTheFontsTheirTextIsMeasuredWith) {
+// Fonts of 2,000 heights, of 2,000 widths and of every weight, each measured and drawn: beyond
+// the sizes text is measured at exactly, every height is drawn and measured through one font of
+// the face, every width through the unstretched font of its height, and weights by hundreds, so
+// the text library makes a bounded number of fonts however many heights, widths and weights a
+// page holds. A font twice as wide as another has advances twice as wide.
+TEST(GdiTextTest, ManyHeightsWidthsAndWeightsShareTheFontsTheirTextIsMeasuredWith) {
   Canvas c(200, 100);
-  auto use = [&](int32_t height, int32_t width, plat::ABC* w = nullptr) {
+  auto use = [&](int32_t height, int32_t width, plat::ABC* w = nullptr, int32_t weight = 0) {
     plat::LOGFONTA lf{};
     std::strcpy(lf.lfFaceName, "DejaVu Serif");
     lf.lfHeight = -height;
     lf.lfWidth = width;
+    lf.lfWeight = weight;
     plat::HFONT font = plat::CreateFontIndirectA(&lf);
     plat::HGDIOBJ old = plat::SelectObject(c.dc, font);
     plat::TEXTMETRICA tm;
@@ -441,7 +442,8 @@ TEST(GdiTextTest, ManyHeightsAndWidthsShareTheFontsTheirTextIsMeasuredWith) {
   for (int32_t h = 8; h < 2008; ++h) use(h, 0);
   for (int32_t w = 1; w <= 2000; ++w) use(100, w);
   for (int32_t w = 1; w <= 2000; ++w) use(20, w);
-  EXPECT_LE(plat::TextFontCount() - before, plat::kExactFontPixels - 8 + 2);
+  for (int32_t weight = 1; weight <= 1000; ++weight) use(20, 0, nullptr, weight);
+  EXPECT_LE(plat::TextFontCount() - before, plat::kExactFontPixels - 8 + 2 + 9);
   plat::ABC narrow, wide;
   use(100, 30, &narrow);
   use(100, 60, &wide);
