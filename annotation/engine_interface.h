@@ -243,8 +243,12 @@ class AnnEngineInterface {
 inline constexpr int ANN_SLOT_COUNT = 158;
 
 // The two exported entry points (C linkage) and their types for dlsym. An engine must not be used
-// after Ann_Deinit has released it; Ann_Deinit of a pointer already released, or never made by
-// Ann_Init, does nothing.
+// after Ann_Deinit has released it, Ann_Deinit included. Ann_Deinit checks its argument against
+// the engines alive, and does nothing for a null pointer or for any address that is not the
+// address of an engine alive at the time of the call. That is all the check gives: Ann_Init may
+// hand out the address of a released engine to a new engine, and from then on the old pointer is
+// the new engine, which a late Ann_Deinit through the old pointer would release. A host keeps
+// each pointer until it releases it, and then no more.
 extern "C" {
 AnnEngineInterface* Ann_Init(intptr_t hostCookie, plat::HWND hostWindow, int32_t unused);
 void Ann_Deinit(AnnEngineInterface* engine);

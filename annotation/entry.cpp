@@ -9,8 +9,9 @@
 
 namespace {
 
-// The engines made and not yet released: a pointer given to Ann_Deinit twice, or one this library
-// never made, is passed over instead of being freed again.
+// The engines made and not yet released: a pointer this library never made, or one already
+// released whose address no engine made since has, is passed over instead of being freed again.
+// A released engine's address may be given to a later engine (the interface header says so).
 std::mutex gLiveMutex;
 std::unordered_set<AnnEngineInterface*>& liveEngines() {
   static auto* live = new std::unordered_set<AnnEngineInterface*>();

@@ -5,39 +5,71 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <string_view>
 
 #include "annotation/engine_interface.h"
 #include "platform/graphics/gdi.h"
 
 namespace {
 
-constexpr int kTableSize = 65535;
-
+// U+FFFF is no character: it has no width.
+constexpr char16_t kNoCharacter = 0xFFFF;
 
 int32_t roundHalfAway(double v) { return annTruncSaturated(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5)); }
 
 }  // namespace
 
 int32_t AnnFontEntry::CharWidth(char16_t c) {
-  if (c >= kTableSize || widths_.empty()) return 0;
-  if (c > 255 && !measured_[c - 256]) {
-    measured_[c - 256] = 1;
-    if (font) {
-      plat::HDC dc = plat::GetScreenDC();
-      plat::HGDIOBJ old = plat::SelectObject(dc, font);
-      plat::ABC abc;
-      if (plat::GetCharABCWidthsW(dc, c, c, &abc)) {
-        widths_[c] = abc.abcA + int32_t(abc.abcB) + abc.abcC;
-        if (italic && overhang == 0) maxRightBearing = std::max(maxRightBearing, std::abs(abc.abcC));
-      }
-      plat::SelectObject(dc, old);
+  if (c == kNoCharacter || !font) return 0;
+  if (c < 256) {
+    if (!lowKnown_[c]) {
+      low_[c] = Measure(c);
+      lowKnown_[c] = true;
+    }
+    return low_[c];
+  }
+  auto it = wide_.find(c);
+  if (it == wide_.end()) it = wide_.emplace(c, Measure(c)).first;
+  return it->second;
+}
+
+void AnnFontEntry::ForgetWidths() {
+  lowKnown_.reset();
+  wide_.clear();
+  maxRightBearing = 0;
+}
+
+int32_t AnnFontEntry::Measure(char16_t c) {
+  if (owner_) ++owner_->widthsMeasured_;
+  plat::HDC dc = plat::GetScreenDC();
+  plat::HGDIOBJ old = plat::SelectObject(dc, font);
+  int32_t width = 0;
+  if (c < 256 && !outline) {
+    // A font without outline metrics: plain widths.
+    plat::GetCharWidth32W(dc, c, c, &width);
+  } else {
+    plat::ABC abc{};
+    if (plat::GetCharABCWidthsW(dc, c, c, &abc)) {
+      width = abc.abcA + int32_t(abc.abcB) + abc.abcC;
+      if (italic && overhang == 0) maxRightBearing = std::max(maxRightBearing, std::abs(abc.abcC));
     }
   }
-  return widths_[c];
+  plat::SelectObject(dc, old);
+  return width;
+}
+
+std::size_t AnnFontCache::KeyHash::operator()(const plat::LOGFONTA& key) const {
+  // The 60 bytes that make the key, hashed as the standard library hashes a string.
+  return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(&key), sizeof key));
+}
+
+bool AnnFontCache::KeyEqual::operator()(const plat::LOGFONTA& a, const plat::LOGFONTA& b) const {
+  return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 AnnFontCache::~AnnFontCache() {
-  for (auto& e : entries_)
+  for (auto& [key, e] : entries_)
     if (e->font) plat::DeleteObject(e->font);
   SetHost(nullptr);
 }
@@ -49,9 +81,8 @@ void AnnFontCache::SetHost(AnnHostImaging* host) {
 }
 
 AnnFontEntry* AnnFontCache::Find(const plat::LOGFONTA& key) {
-  for (auto& e : entries_)
-    if (std::memcmp(&e->key, &key, sizeof key) == 0) return e.get();
-  return nullptr;
+  auto it = entries_.find(key);
+  return it != entries_.end() ? it->second.get() : nullptr;
 }
 
 AnnFontEntry* AnnFontCache::Acquire(const plat::LOGFONTA& key) {
@@ -62,23 +93,22 @@ AnnFontEntry* AnnFontCache::Acquire(const plat::LOGFONTA& key) {
   auto e = std::make_unique<AnnFontEntry>();
   e->key = key;
   e->refs = 1;
-  entries_.push_back(std::move(e));
-  return entries_.back().get();
+  e->owner_ = this;
+  return entries_.emplace(key, std::move(e)).first->second.get();
 }
 
 void AnnFontCache::Release(const plat::LOGFONTA& key) {
-  auto it = std::find_if(entries_.begin(), entries_.end(),
-                         [&](const auto& e) { return std::memcmp(&e->key, &key, sizeof key) == 0; });
-  if (it == entries_.end() || (*it)->refs <= 0) return;
-  if (--(*it)->refs > 0) return;
-  // The last holder is gone: the entry waits idle; the one idle longest goes with its font and
-  // its tables once more than a few wait.
-  idle_.push_back(it->get());
+  AnnFontEntry* e = Find(key);
+  if (!e || e->refs <= 0) return;
+  if (--e->refs > 0) return;
+  // The last holder is gone: the entry waits idle; the one idle longest goes with its font once
+  // more than a few wait.
+  idle_.push_back(e);
   if (idle_.size() <= kIdleFonts) return;
   AnnFontEntry* oldest = idle_.front();
   idle_.erase(idle_.begin());
   if (oldest->font) plat::DeleteObject(oldest->font);
-  std::erase_if(entries_, [&](const auto& e) { return e.get() == oldest; });
+  entries_.erase(oldest->key);
 }
 
 bool AnnFontCache::HostUnit(double* unit) const {
@@ -95,14 +125,14 @@ bool AnnFontCache::HostUnit(double* unit) const {
 void AnnFontCache::SetScaleFonts(bool on) {
   if ((scaleFonts_ != 0) == on) return;
   scaleFonts_ = on ? 1 : 0;
-  for (auto& e : entries_) {
+  for (auto& [key, e] : entries_) {
     if (e->font) plat::DeleteObject(e->font);
     e->font = nullptr;
   }
 }
 
 AnnFontEntry* AnnFontCache::GetFont(const plat::LOGFONTA& key, float scaleX, float scaleY, uint8_t* recreated,
-                                    const char16_t* text) {
+                                    const char16_t*) {
   AnnFontEntry* e = Find(key);
   if (!e || e->refs <= 0) return nullptr;
   bool newScales = scaleX != e->scaleX || scaleY != e->scaleY;
@@ -135,7 +165,7 @@ AnnFontEntry* AnnFontCache::GetFont(const plat::LOGFONTA& key, float scaleX, flo
   e->created = lf;
   e->font = plat::CreateFontIndirectA(&lf);
   if (e->font) {
-    RetrieveFontData(*e, text);
+    RetrieveFontData(*e);
     if (newScales) {
       e->scaleX = scaleX;
       e->scaleY = scaleY;
@@ -144,14 +174,15 @@ AnnFontEntry* AnnFontCache::GetFont(const plat::LOGFONTA& key, float scaleX, flo
   return e;
 }
 
-void AnnFontCache::RetrieveFontData(AnnFontEntry& e, const char16_t* text) {
+void AnnFontCache::RetrieveFontData(AnnFontEntry& e) {
+  ++fontsMeasured_;
   plat::HDC dc = plat::GetScreenDC();
   plat::HGDIOBJ old = plat::SelectObject(dc, e.font);
   plat::TEXTMETRICA tm;
   plat::GetTextMetricsA(dc, &tm);
-  // Every font here is scalable; a symbol font keeps the plain metrics path.
-  bool useAbc = e.key.lfCharSet != plat::SYMBOL_CHARSET;
-  e.outline = useAbc;
+  plat::SelectObject(dc, old);
+  // Every font here is scalable; a symbol font keeps the plain widths.
+  e.outline = e.key.lfCharSet != plat::SYMBOL_CHARSET;
   e.height = tm.tmHeight;
   e.ascent = tm.tmHeight - tm.tmDescent;
   e.descent = tm.tmDescent;
@@ -159,23 +190,6 @@ void AnnFontCache::RetrieveFontData(AnnFontEntry& e, const char16_t* text) {
   e.italic = tm.tmItalic != 0;
   e.overhang = std::max(tm.tmOverhang, 0);
   e.maxCharWidth = tm.tmMaxCharWidth;
-  e.maxRightBearing = 0;
-
-  e.widths_.assign(kTableSize, 0);
-  e.measured_.assign(kTableSize - 256, 0);
-  if (useAbc) {
-    plat::ABC abc[256];
-    plat::GetCharABCWidthsW(dc, 0, 255, abc);
-    for (int c = 0; c < 256; ++c) {
-      e.widths_[c] = abc[c].abcA + int32_t(abc[c].abcB) + abc[c].abcC;
-      if (e.italic && e.overhang == 0) e.maxRightBearing = std::max(e.maxRightBearing, std::abs(abc[c].abcC));
-    }
-  } else {
-    int32_t w[256];
-    plat::GetCharWidth32W(dc, 0, 255, w);
-    for (int c = 0; c < 256; ++c) e.widths_[c] = w[c];
-  }
-  plat::SelectObject(dc, old);
-  if (measureWide_ && text)
-    for (const char16_t* p = text; *p; ++p) e.CharWidth(*p);
+  // Widths of the font made before are no longer its widths.
+  e.ForgetWidths();
 }

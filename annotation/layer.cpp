@@ -47,7 +47,8 @@ AnnLayer::~AnnLayer() {
   elements_.clear();
   placedSet_.clear();
   selection_.clear();
-  idUse_.clear();
+  byId_.clear();
+  elementIds_.Clear();
   for (auto& e : doomed) DestroyElement(std::move(e));
   plat::SysFreeString(name_);
   plat::SysFreeString(text2_);
@@ -317,10 +318,8 @@ int32_t AnnLayer::GetElementCount() const { return int32_t(elements_.size()); }
 bool AnnLayer::HasSelection() const { return !selection_.empty(); }
 
 AnnElement* AnnLayer::FindElement(int32_t id) const {
-  if (idUse_.find(id) == idUse_.end()) return nullptr;
-  for (const auto& e : elements_)
-    if (e->Id() == id) return e.get();
-  return nullptr;
+  auto it = byId_.find(id);
+  return it != byId_.end() ? it->second : nullptr;
 }
 
 bool AnnLayer::IsElementLive(int32_t id) const {
@@ -364,23 +363,30 @@ int32_t AnnLayer::GetNextSelectedElement() {
 
 int32_t AnnLayer::NextElementId(int32_t wanted) {
   // A stored id that is not positive, or taken, gives way to a fresh one.
-  if (wanted <= 0 || idUse_.count(wanted)) return FreshElementId();
+  if (wanted <= 0 || byId_.count(wanted)) return FreshElementId();
   if (wanted > elementCounter_) elementCounter_ = wanted;
   return wanted;
 }
 
 int32_t AnnLayer::FreshElementId() {
   elementCounter_ = std::max(elementCounter_, 0);
-  while (elementCounter_ < std::numeric_limits<int32_t>::max())
-    if (!idUse_.count(++elementCounter_)) return elementCounter_;
-  // The ids in use are in order: the first gap after 0 is free.
-  int32_t candidate = 1;
-  for (const auto& [id, uses] : idUse_) {
-    if (id < candidate) continue;
-    if (id > candidate) break;
-    ++candidate;
+  if (elementCounter_ < std::numeric_limits<int32_t>::max()) {
+    if (int32_t id = elementIds_.FirstFreeFrom(elementCounter_ + 1)) return elementCounter_ = id;
+    elementCounter_ = std::numeric_limits<int32_t>::max();
   }
-  return candidate;
+  return elementIds_.FirstFreeFrom(1);
+}
+
+void AnnLayer::HoldElementId(AnnElement* e) {
+  byId_[e->Id()] = e;
+  elementIds_.Insert(e->Id());
+}
+
+void AnnLayer::DropElementId(const AnnElement* e) {
+  auto it = byId_.find(e->Id());
+  if (it == byId_.end() || it->second != e) return;
+  byId_.erase(it);
+  elementIds_.Erase(e->Id());
 }
 
 int32_t AnnLayer::PlaceElement(AnnElement* element, bool rearm, bool notify) {
@@ -396,7 +402,7 @@ int32_t AnnLayer::PlaceElement(AnnElement* element, bool rearm, bool notify) {
   owned->SetPlaced(true);
   owned->Settle();
   placedSet_.insert(owned.get());
-  ++idUse_[id];
+  HoldElementId(owned.get());
   elements_.push_back(std::move(owned));
   if (notify) RaiseEvent(EVT_ELEMENT_ADDED, id);
   // The host may have removed the element from inside its event handler.
@@ -415,8 +421,7 @@ std::unique_ptr<AnnElement> AnnLayer::Unlink(AnnElement* e) {
   std::unique_ptr<AnnElement> owned = std::move(elements_[size_t(i)]);
   elements_.erase(elements_.begin() + i);
   placedSet_.erase(e);
-  auto use = idUse_.find(e->Id());
-  if (use != idUse_.end() && --use->second <= 0) idUse_.erase(use);
+  DropElementId(e);
   RemoveFromSelection(e);
   if (elementCursor_ > size_t(i)) --elementCursor_;
   if (pressed_ == e) pressed_ = nullptr;
@@ -469,12 +474,11 @@ int32_t AnnLayer::SetElementProperty(int32_t id, int32_t property, AnnValue valu
     int32_t wanted = int32_t(value);
     if (wanted <= 0) return ERR_BAD_VALUE;
     if (wanted == e->Id()) return ANN_OK;
-    if (idUse_.count(wanted)) return ERR_BAD_VALUE;
+    if (byId_.count(wanted)) return ERR_BAD_VALUE;
     elementCounter_ = std::max(elementCounter_, wanted);
-    auto use = idUse_.find(e->Id());
-    if (use != idUse_.end() && --use->second <= 0) idUse_.erase(use);
-    e->SetId(int32_t(value));
-    ++idUse_[e->Id()];
+    DropElementId(e);
+    e->SetId(wanted);
+    HoldElementId(e);
     return ANN_OK;
   }
   if (property == PROP_SELECTED) {
@@ -552,7 +556,8 @@ int32_t AnnLayer::DeleteAllElements() {
   elements_.clear();
   placedSet_.clear();
   selection_.clear();
-  idUse_.clear();
+  byId_.clear();
+  elementIds_.Clear();
   elementCursor_ = selectionCursor_ = 0;
   pressed_ = rightClick_ = nullptr;
   for (auto& e : doomed) DestroyElement(std::move(e));

@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "annotation/id_runs.h"
 #include "annotation/services.h"
 
 class AnnElement;
@@ -161,9 +163,11 @@ class AnnLayer {
   int32_t ExportOiBlocks2(AnnStreamWriter& out, bool layerBlocks, bool firstLayer);
   void SetOiCreationScale(int32_t scale) { oiCreationScale_ = scale; }
 
-  // For tests: the element id and group id counters.
+  // For tests: the element id and group id counters, and the work done finding fresh ids (look-ups
+  // among the ids in use, and ids gathered to know which group ids are in use).
   int32_t ElementIdCounter() const { return elementCounter_; }
   int32_t GroupIdCounter() const { return groupCounter_; }
+  int64_t IdWork() const { return elementIds_.Lookups() + groupIds_.Lookups() + groupIdsGathered_; }
 
  private:
   void Invalidate(const plat::RECT* logical);
@@ -196,6 +200,12 @@ class AnnLayer {
   // reached the largest id, the smallest one free.
   int32_t FreshElementId();
   int32_t FreshGroupId();
+  // A placed element takes its id, or lets it go.
+  void HoldElementId(AnnElement* e);
+  void DropElementId(const AnnElement* e);
+  // Group ids in use are gathered only when the counter has run out; a change the layer does not
+  // follow one by one (a stream read) makes them to be gathered again.
+  void ForgetGroupIds() { groupIdsKnown_ = false; }
   int32_t ElementValue(AnnElement* e, int32_t id) const;
 
   // Groups.
@@ -244,7 +254,12 @@ class AnnLayer {
 
   std::vector<std::unique_ptr<AnnElement>> elements_;  // bottom first
   std::unordered_set<const AnnElement*> placedSet_;
-  std::map<int32_t, int32_t> idUse_;  // how many placed elements hold each id
+  // Placed elements by id (ids are unique in a layer) and the ids in use.
+  std::unordered_map<int32_t, AnnElement*> byId_;
+  AnnIdRuns elementIds_;
+  AnnIdRuns groupIds_;  // while groupIdsKnown_: the ids of the groups
+  bool groupIdsKnown_ = false;
+  int64_t groupIdsGathered_ = 0;
   std::vector<AnnElement*> selection_;                 // in the order of selecting
   std::vector<std::unique_ptr<AnnGroup>> groups_;
   std::unique_ptr<AnnElement> unplaced_;               // the element a drawing tool is making

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <set>
 
 #include "annotation/elements/element.h"
 #include "annotation/group.h"
@@ -44,16 +43,22 @@ int32_t AnnLayer::GetGroupCount() const { return int32_t(groups_.size()); }
 int32_t AnnLayer::FreshGroupId() {
   // The counter stays ahead of every group id read or given, so the next one is free.
   groupCounter_ = std::max(groupCounter_, 0);
-  if (groupCounter_ < std::numeric_limits<int32_t>::max()) return ++groupCounter_;
-  std::set<int32_t> taken;
-  for (const auto& g : groups_) taken.insert(g->id);
-  int32_t candidate = 1;
-  for (int32_t id : taken) {
-    if (id < candidate) continue;
-    if (id > candidate) break;
-    ++candidate;
+  if (groupCounter_ < std::numeric_limits<int32_t>::max()) {
+    ++groupCounter_;
+    if (groupIdsKnown_) groupIds_.Insert(groupCounter_);
+    return groupCounter_;
   }
-  return candidate;
+  // The counter has run out: the smallest id no group has. The ids in use are gathered once and
+  // then followed, so each further id is a look-up.
+  if (!groupIdsKnown_) {
+    groupIds_.Clear();
+    for (const auto& g : groups_) groupIds_.Insert(g->id);
+    groupIdsGathered_ += int64_t(groups_.size());
+    groupIdsKnown_ = true;
+  }
+  const int32_t id = groupIds_.FirstFreeFrom(1);
+  groupIds_.Insert(id);
+  return id;
 }
 
 int32_t AnnLayer::CreateGroup(plat::BSTR name, int32_t userValue, int32_t* groupId) {
@@ -61,7 +66,10 @@ int32_t AnnLayer::CreateGroup(plat::BSTR name, int32_t userValue, int32_t* group
   int32_t id = FreshGroupId();
   auto g = std::make_unique<AnnGroup>(id);
   g->userValue = userValue;
-  if (name && !plat::SysReAllocString(&g->name, name)) return ERR_GROUP_ALLOC;
+  if (name && !plat::SysReAllocString(&g->name, name)) {
+    if (groupIdsKnown_) groupIds_.Erase(id);
+    return ERR_GROUP_ALLOC;
+  }
   groups_.push_back(std::move(g));
   if (groupId) *groupId = id;
   return ANN_OK;
@@ -74,6 +82,7 @@ int32_t AnnLayer::DeleteGroup(int32_t groupId) {
     std::unique_ptr<AnnGroup> doomed = std::move(*it);
     size_t index = size_t(it - groups_.begin());
     groups_.erase(it);
+    if (groupIdsKnown_) groupIds_.Erase(groupId);
     if (groupCursor_ > index) --groupCursor_;
     if (doomed->selected) InvalidateGrown(doomed->rect, 2);
     return ANN_OK;

@@ -287,21 +287,28 @@ int32_t AnnEngine::CreateObjectFromDesc(AnnObjectDesc* desc, AnnLayerHandle laye
     for (int32_t pid : ids) {
       bool changed = false;
       int32_t v = 0;
+      int32_t r = ANN_OK;
       if (desc->PlainValue(pid, &v)) {
-        e->SetProperty(pid, v, &changed);
+        r = e->SetProperty(pid, v, &changed);
       } else if (pid == PROP_HIGHLIGHT_BACK || pid == PROP_HIGHLIGHT_FILL) {
         bool on = (pid == PROP_HIGHLIGHT_BACK ? desc->highlightBack : desc->highlightFill) != 0;
         highlight = highlight || on;
-        e->SetProperty(pid, on ? 1 : 0, &changed);
+        r = e->SetProperty(pid, on ? 1 : 0, &changed);
       } else if (pid == PROP_TEXT || pid == PROP_USER_STRING || pid == PROP_USER_STRING2) {
         plat::BSTR s = pid == PROP_TEXT ? desc->text : pid == PROP_USER_STRING ? desc->userString : desc->userString2;
-        e->SetProperty(pid, reinterpret_cast<AnnValue>(s ? s : u""), &changed);
+        r = e->SetProperty(pid, reinterpret_cast<AnnValue>(s ? s : u""), &changed);
       } else if (pid == PROP_FONT) {
-        e->SetProperty(pid, reinterpret_cast<AnnValue>(&desc->font), &changed);
+        r = e->SetProperty(pid, reinterpret_cast<AnnValue>(&desc->font), &changed);
       } else if (pid == PROP_CUSTOM_DRAW) {
-        e->SetProperty(pid, desc->type == TOOL_RECTANGLE && desc->customDraw ? 1 : 0, &changed);
+        r = e->SetProperty(pid, desc->type == TOOL_RECTANGLE && desc->customDraw ? 1 : 0, &changed);
       } else if (pid == PROP_IMAGE && desc->image) {
-        e->SetProperty(pid, reinterpret_cast<AnnValue>(desc->image), &changed);
+        r = e->SetProperty(pid, reinterpret_cast<AnnValue>(desc->image), &changed);
+      }
+      if (r != ANN_OK) {
+        // A value the element refuses (a picture claiming more than it holds, a bad hatch or
+        // mark type) is the answer, and the element being made goes: nothing is added.
+        l->SetCurrentTool(TOOL_POINTER);
+        return r;
       }
     }
     if (highlight) {

@@ -58,6 +58,15 @@ inline int32_t annLimitValue(int64_t v) { return static_cast<int32_t>(std::clamp
 // pixel per logical unit, so that no coordinate of the sound range maps past the int32 range.
 inline constexpr int32_t kAnnViewSizeLimit = 16777216;
 
+// Device pixels the view hands out (positions and zoomed lengths) are held within this range either
+// side of the window's origin: far past any window, and small enough that the sums and differences
+// of a few of them (a rect's width less a margin on both sides) stay inside the int32 range, however
+// far the view zooms.
+inline constexpr int32_t kAnnDeviceLimit = 1 << 28;
+inline int32_t annLimitDevice(double v) {
+  return annTruncSaturated(std::clamp(v, -double(kAnnDeviceLimit), double(kAnnDeviceLimit)));
+}
+
 // The widest pen kept, in pixels, in either sign: a pen far wider than any page side draws
 // nothing more, and the frame and text arithmetic of every kind done with it (margins on both
 // sides, repaint areas) stays well inside the int32 range.

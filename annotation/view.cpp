@@ -14,13 +14,13 @@ bool isUnit(float zoom) { return zoom == 1.0f; }
 
 float saneZoom(float z) { return std::isfinite(z) && z > 0.0f ? z : 1.0f; }
 
-// Every mapping saturates: a coordinate far off the page maps to the end of the int32 range
+// Every mapping saturates: a coordinate far off the page maps to the end of the device range
 // rather than wrapping around or turning into the -1 of a failed division.
 int32_t toDevice(int32_t logical, int32_t extent, float zoom, int32_t destOrigin, int32_t scrollOrigin) {
   int32_t a = annMulDiv(logical, extent, ANN_LOGICAL_SPAN);
-  if (isUnit(zoom)) return annSaturate(int64_t(a) + destOrigin - scrollOrigin);
+  if (isUnit(zoom)) return annLimitDevice(double(a) + destOrigin - scrollOrigin);
   int32_t t = annTruncSaturated(double(a) * zoom);
-  return annTruncSaturated(double(t) + 0.5 - scrollOrigin + destOrigin);
+  return annLimitDevice(std::trunc(double(t) + 0.5 - scrollOrigin + destOrigin));
 }
 
 int32_t toLogical(int32_t device, int32_t extent, float zoom, int32_t destOrigin, int32_t scrollOrigin) {
@@ -99,8 +99,8 @@ void AnnView::ZoomLength(int32_t length, int32_t* x, int32_t* y) {
   EnsureFresh();
   int32_t zx = 0, zy = 0;
   if (length != 0) {
-    zx = isUnit(zoomX_) ? length : annTruncSaturated(double(length) * zoomX_ + 0.5);
-    zy = isUnit(zoomY_) ? length : annTruncSaturated(double(length) * zoomY_ + 0.5);
+    zx = isUnit(zoomX_) ? length : annLimitDevice(std::trunc(double(length) * zoomX_ + 0.5));
+    zy = isUnit(zoomY_) ? length : annLimitDevice(std::trunc(double(length) * zoomY_ + 0.5));
   }
   if (x) *x = zx;
   if (y) *y = zy;

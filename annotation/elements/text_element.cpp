@@ -52,7 +52,8 @@ int32_t AnnTextElement::Margin() const {
   const int32_t w = Value(PROP_PEN_WIDTH);
   if (w == 0) return 0;
   const float zoom = services_ && services_->view ? services_->view->ZoomX() : 1.0f;
-  return (zoom != 1.0f ? int32_t(float(w) * zoom) : w) + 1;
+  // The zoomed pen is a device length: it stops at the end of the device range.
+  return (zoom != 1.0f ? annLimitDevice(std::trunc(double(float(w) * zoom))) : w) + 1;
 }
 
 int32_t AnnTextElement::LineHeight() {

@@ -330,7 +330,10 @@ int32_t AnnLayer::ReadBody(AnnStreamReader& in, bool merge) {
             if (tag == kGroupUserValue) g->userValue = v;
             if (tag == kGroupId) {
               storedId = v;
-              if (!merge) g->id = v;
+              if (!merge) {
+                g->id = v;
+                ForgetGroupIds();
+              }
             }
             // The counter passes every group kept, also when a later part of the body is damaged.
             if (tag == kGroupId && !merge) groupCounter_ = std::max(groupCounter_, v);

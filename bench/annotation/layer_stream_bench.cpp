@@ -3,6 +3,7 @@
 // elements of every kind, and 2,000 texts against 2,000 rectangles. Reading is to take time in
 // line with the layer: four times the members, four times the time.
 #include "bench/annotation/bench_main.h"
+#include "bench/annotation/bench_layers.h"
 
 #include <cstring>
 
@@ -35,21 +36,7 @@ struct Fixture {
     }
     source->SetCurrentTool(TOOL_POINTER);
   }
-  std::vector<uint8_t> Save() { return saveBytes(source); }
-  static std::vector<uint8_t> saveBytes(AnnLayer* layer) {
-    plat::IStream* s = nullptr;
-    plat::CreateStreamOnHGlobal(nullptr, true, &s);
-    layer->Save(s, false);
-    uint64_t size = 0;
-    s->Seek(0, plat::STREAM_SEEK_END, &size);
-    plat::HGLOBAL block = nullptr;
-    plat::GetHGlobalFromStream(s, &block);
-    auto* p = static_cast<const uint8_t*>(plat::GlobalLock(block));
-    std::vector<uint8_t> bytes(p, p + size);
-    plat::GlobalUnlock(block);
-    s->Release();
-    return bytes;
-  }
+  std::vector<uint8_t> Save() { return annSavedLayer(source); }
   AnnEngine engine;
   AnnLayer* source = nullptr;
 };
@@ -81,11 +68,7 @@ void readLayer(benchmark::State& state) {
     AnnLayerHandle h = fixture().engine.CreateLayer(0);
     AnnLayer* layer = fixture().engine.FindLayer(h);
     layer->SetPassword(pw);
-    plat::HGLOBAL block = plat::GlobalFromBytes(bytes.data(), bytes.size());
-    plat::IStream* s = nullptr;
-    plat::CreateStreamOnHGlobal(block, true, &s);
-    if (layer->Load(s, false) != ANN_OK || layer->GetElementCount() != kElements) state.SkipWithError("load failed");
-    s->Release();
+    if (annReadLayer(layer, bytes) != ANN_OK || layer->GetElementCount() != kElements) state.SkipWithError("load failed");
     state.PauseTiming();
     fixture().engine.DeleteLayer(h);
     state.ResumeTiming();
@@ -114,11 +97,8 @@ void placeKind(AnnLayer* layer, int32_t kind, int count) {
 bool readOnce(benchmark::State& state, AnnEngine& engine, const std::vector<uint8_t>& bytes, int32_t elements) {
   AnnLayerHandle h = engine.CreateLayer(0);
   AnnLayer* layer = engine.FindLayer(h);
-  plat::IStream* s = nullptr;
-  plat::CreateStreamOnHGlobal(plat::GlobalFromBytes(bytes.data(), bytes.size()), true, &s);
-  const int32_t rc = layer->Load(s, false);
+  const int32_t rc = annReadLayer(layer, bytes);
   const bool ok = rc == ANN_OK && layer->GetElementCount() == elements;
-  s->Release();
   state.PauseTiming();
   engine.DeleteLayer(h);
   state.ResumeTiming();
@@ -133,7 +113,7 @@ void makeAndReadKind(benchmark::State& state) {
     AnnLayerHandle h = engine.CreateLayer(0);
     AnnLayer* layer = engine.FindLayer(h);
     placeKind(layer, kind, 2000);
-    const std::vector<uint8_t> bytes = Fixture::saveBytes(layer);
+    const std::vector<uint8_t> bytes = annSavedLayer(layer);
     const bool ok = readOnce(state, engine, bytes, 2000);
     state.PauseTiming();
     engine.DeleteLayer(h);
@@ -150,7 +130,7 @@ std::vector<uint8_t> groupOfMembers(int32_t members) {
   AnnLayer* layer = engine.FindLayer(h);
   int32_t g = 0;
   layer->CreateGroup(nullptr, 0, &g);
-  std::vector<uint8_t> bytes = Fixture::saveBytes(layer);
+  std::vector<uint8_t> bytes = annSavedLayer(layer);
   engine.DeleteLayer(h);
   const int32_t groupEnd = 1795, memberTag = 1799;
   size_t at = 24;
@@ -206,7 +186,7 @@ std::vector<uint8_t> mixedLayer() {
   layer->SetCurrentTool(TOOL_POINTER);
   plat::SysFreeString(caption);
   plat::GlobalFree(dib);
-  std::vector<uint8_t> bytes = Fixture::saveBytes(layer);
+  std::vector<uint8_t> bytes = annSavedLayer(layer);
   engine.DeleteLayer(h);
   return bytes;
 }

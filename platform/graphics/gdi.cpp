@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QPolygon>
 #include <QRawFont>
+#include <QSet>
 #include <QtMath>
 #include <algorithm>
 #include <cmath>
@@ -97,12 +98,35 @@ HGDIOBJ GetStockObject(int index) {
   return stock[index];
 }
 
+namespace {
+
+// The fonts text has been drawn and measured with, by key (face, style and size).
+QSet<QString>& textFontKeys() {
+  static auto* keys = new QSet<QString>();
+  return *keys;
+}
+
+void setFont(GdiObject* o, const LOGFONTA& lf) {
+  o->logFont = lf;
+  o->font = FontFromLogFont(lf);
+  TextFont text = TextFontOf(o->font);
+  o->textFont = text.font;
+  o->textScaleX = text.scaleX;
+  o->textScaleY = text.scaleY;
+  textFontKeys().insert(o->textFont.key());
+}
+
+}  // namespace
+
+int32_t TextFontCount() { return int32_t(textFontKeys().size()); }
+
 HGDIOBJ StockFont() {
   static GdiObject* f = [] {
     auto* o = makeStock(GdiObject::Kind::Font);
-    std::strcpy(o->logFont.lfFaceName, "DejaVu Sans");
-    o->logFont.lfHeight = -13;
-    o->font = FontFromLogFont(o->logFont);
+    LOGFONTA lf{};
+    std::strcpy(lf.lfFaceName, "DejaVu Sans");
+    lf.lfHeight = -13;
+    setFont(o, lf);
     return o;
   }();
   return f;
@@ -158,6 +182,21 @@ LOGFONTA LogFontFromFont(const QFont& font) {
   return lf;
 }
 
+TextFont TextFontOf(const QFont& font) {
+  TextFont text{font, 1.0, 1.0};
+  if (font.pixelSize() > kExactFontPixels) {
+    text.font.setPixelSize(kReferenceFontPixels);
+    text.font.setHintingPreference(QFont::PreferNoHinting);
+    text.scaleX = text.scaleY = double(font.pixelSize()) / kReferenceFontPixels;
+  }
+  const int stretch = font.stretch();
+  if (stretch != QFont::AnyStretch) {
+    text.font.setStretch(QFont::AnyStretch);
+    text.scaleX *= stretch / 100.0;
+  }
+  return text;
+}
+
 QFont FontFromLogFont(const LOGFONTA& lf) {
   char face[LF_FACESIZE + 1] = {};
   std::memcpy(face, lf.lfFaceName, LF_FACESIZE);
@@ -174,19 +213,23 @@ QFont FontFromLogFont(const LOGFONTA& lf) {
     // Cell height: shrink the character height until ascent + descent fits.
     QFont probe = f;
     probe.setPixelSize(int(h));
-    QFontMetrics fm(probe);
-    px = std::lround(double(h) * double(h) / std::max(1, fm.height()));
+    const TextFont text = TextFontOf(probe);
+    const QFontMetricsF fm(text.font);
+    const int cell = qRound(fm.ascent() * text.scaleY) + qRound(fm.descent() * text.scaleY);
+    px = std::lround(double(h) * double(h) / std::max(1, cell));
   } else {
     px = 16;
   }
   f.setPixelSize(int(std::clamp<int64_t>(px, 1, kLargestFontPixels)));
-  if (lf.lfWeight > 0) f.setWeight(QFont::Weight(std::clamp<int32_t>(lf.lfWeight, 1, 1000)));
+  // Weights go by hundreds, as faces are made: a page of many weights between them asks the text
+  // library for no more fonts than one of the nine.
+  if (lf.lfWeight > 0) f.setWeight(QFont::Weight(std::clamp<int32_t>((lf.lfWeight + 50) / 100 * 100, 100, 900)));
   f.setItalic(lf.lfItalic != 0);
   f.setUnderline(lf.lfUnderline != 0);
   f.setStrikeOut(lf.lfStrikeOut != 0);
   if (lf.lfWidth > 0) {
-    QFontMetrics fm(f);
-    int avg = std::max(1, fm.averageCharWidth());
+    const TextFont text = TextFontOf(f);
+    const int avg = std::max(1, qRound(QFontMetricsF(text.font).averageCharWidth() * text.scaleX));
     f.setStretch(std::clamp(int(std::lround(100.0 * lf.lfWidth / avg)), 1, 4000));
   }
   return f;
@@ -195,8 +238,7 @@ QFont FontFromLogFont(const LOGFONTA& lf) {
 HFONT CreateFontIndirectA(const LOGFONTA* font) {
   if (!font) return nullptr;
   auto* o = new GdiObject(GdiObject::Kind::Font);
-  o->logFont = *font;
-  o->font = FontFromLogFont(*font);
+  setFont(o, *font);
   return track(o);
 }
 

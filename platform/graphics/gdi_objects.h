@@ -25,9 +25,12 @@ struct GdiObject {
   COLORREF penColour = 0;
   // Brush
   LOGBRUSH brush;
-  // Font
+  // Font: the QFont it stands for, and the font its text is drawn and measured with (TextFontOf).
   LOGFONTA logFont{};
   QFont font;
+  QFont textFont;
+  double textScaleX = 1.0;
+  double textScaleY = 1.0;
   // Region
   QRegion region;
 
@@ -73,6 +76,22 @@ bool BeginDrawing(DeviceContext* dc);
 inline constexpr int32_t kLargestFontPixels = 16384;
 // The QFont a LOGFONTA stands for.
 QFont FontFromLogFont(const LOGFONTA& lf);
+
+// Text is drawn and measured at its own size only up to kExactFontPixels, where hinting shapes
+// the glyphs and their advances; a larger font is drawn and measured through the same face at
+// kReferenceFontPixels, unhinted, scaled by the painter and its metrics scaled alike. A font made
+// wider or narrower than its face (a LOGFONTA width) is drawn unstretched and scaled across the
+// same way. Above the exact sizes glyphs are drawn as scaled outlines in any case, so a font looks
+// as it would at its own size and width, while the text library makes and keeps one font per face
+// and exact size, instead of one per size and width: metrics cost the same at any height, and a
+// page of many sizes and widths costs what one of few does.
+inline constexpr int kExactFontPixels = 64;
+inline constexpr int kReferenceFontPixels = 1024;
+struct TextFont {
+  QFont font;
+  double scaleX = 1.0, scaleY = 1.0;  // device pixels per pixel of the font, across and down
+};
+TextFont TextFontOf(const QFont& font);
 // The LOGFONTA of a font given in points (9.75 when it has none), at 96 dots per inch.
 LOGFONTA LogFontFromFont(const QFont& font);
 

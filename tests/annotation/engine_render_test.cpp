@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine_host.h"
+#include "run_length_picture.h"
 #include "platform/graphics/gdi.h"
 
 namespace {
@@ -203,6 +204,50 @@ TEST_F(EngineRenderTest, ElementsFromDescriptorsAndBack) {
   engine->GetObjectDescField(back, PROP_PEN_WIDTH, &v);
   EXPECT_EQ(v, 3);
   engine->FreeObjectDesc(back);
+}
+
+namespace {
+int gAdded = 0;
+int32_t onEvent(intptr_t, int32_t code, int32_t) {
+  if (code == EVT_ELEMENT_ADDED) ++gAdded;
+  return 0;
+}
+}  // namespace
+
+// A descriptor holding a value its element refuses (a picture that claims far more pixels than
+// its bytes hold, a hatch or a mark type that does not exist) answers that refusal and adds
+// nothing: no element, no id, no element-added event; a sound descriptor still adds its element.
+TEST_F(EngineRenderTest, ARefusedValueAddsNoElement) {
+  const std::vector<uint8_t> bytes = annRunLengthPicture(16000, 16000);
+  plat::HGLOBAL claiming = plat::GlobalFromBytes(bytes.data(), bytes.size());
+  engine->SetHostCallback(HOSTCB_EVENT, annCallback(&onEvent));
+  const struct {
+    const char* what;
+    int32_t type, field;
+    AnnValue value;
+    int32_t result;
+  } cases[] = {
+      {"a picture claiming 256 megapixels", TOOL_IMAGE, PROP_IMAGE, reinterpret_cast<AnnValue>(claiming), ERR_BAD_VALUE},
+      {"hatch style 77", TOOL_RECTANGLE, PROP_HATCH_STYLE, 77, ERR_BAD_VALUE},
+      {"a text of mark type 9", TOOL_TEXT, PROP_OI_MARK_TYPE, 9, ERR_BAD_MARK_TYPE},
+      {"a text of mark type 10", TOOL_TEXT, PROP_OI_MARK_TYPE, 10, ANN_OK},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    gAdded = 0;
+    int32_t before = 0, after = 0;
+    engine->GetElementCount(layer, &before);
+    AnnObjectDesc* d = NewDesc(c.type, {10, 10, 60, 40});
+    ASSERT_EQ(engine->SetObjectDescField(d, c.field, c.value), ANN_OK);
+    int32_t id = -1;
+    EXPECT_EQ(engine->CreateObjectFromDesc(d, layer, &id), c.result);
+    engine->FreeObjectDesc(d);
+    engine->GetElementCount(layer, &after);
+    EXPECT_EQ(after - before, c.result == ANN_OK ? 1 : 0);
+    EXPECT_EQ(gAdded, c.result == ANN_OK ? 1 : 0);
+    EXPECT_EQ(id != 0, c.result == ANN_OK);
+  }
+  plat::GlobalFree(claiming);
 }
 
 TEST_F(EngineRenderTest, SelectionAndZOrderOnlyReachTheCurrentLayer) {

@@ -187,6 +187,15 @@ TEST(FontCacheTest, MetricsAndWidthsComeFromTheFont) {
   EXPECT_GT(e->CharWidth(u'W'), e->CharWidth(u'i'));
   EXPECT_GT(e->CharWidth(u'i'), 0);
   EXPECT_EQ(e->CharWidth(u'W'), e->CharWidth(u'W'));
+  EXPECT_EQ(e->CharWidth(u'\uFFFF'), 0);
+  // Each character is measured once, when first asked for; a font made for other scales measures
+  // its own widths again.
+  EXPECT_EQ(cache.WidthsMeasured(), 2);
+  const int32_t w = e->CharWidth(u'W');
+  ASSERT_EQ(cache.GetFont(key, 2, 2, nullptr, nullptr), e);
+  EXPECT_NEAR(e->CharWidth(u'W'), 2 * w, 2);
+  EXPECT_EQ(cache.WidthsMeasured(), 3);
+  EXPECT_EQ(cache.FontsMeasured(), 2);
 }
 
 TEST(FontCacheTest, WideCharactersAreMeasuredWhenFirstNeeded) {

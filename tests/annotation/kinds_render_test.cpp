@@ -1,9 +1,11 @@
 // Every kind drawn offscreen through the loaded library at zoom 1 and 2, with key pixels checked
 // against where the geometry puts them: page pixels times the zoom.
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "annotation/rect_util.h"
 #include "kinds_host.h"
 
 #include <QImage>
@@ -200,6 +202,39 @@ TEST_F(KindsRenderTest, ImageIsDrawnByTheHostOverItsRect) {
     x0 += 40;
   }
   engine->SetDrawImageCallback(nullptr);
+}
+
+
+// A page of one pixel shown at the largest zoom an int holds, with one element of every kind, each
+// with the widest pen kept and selected, and one far off the page: drawing, hit testing, editing
+// a text and saving turn view values into pixel values that stop at the ends of their range. The
+// sanitizer build runs this and reports any arithmetic that overflows.
+TEST_F(KindsRenderTest, AHugeZoomOfATinyPageKeepsItsArithmeticInRange) {
+  const std::vector<int32_t> ids = MakeOneOfEveryKind(engine, layer);
+  for (int32_t id : ids) {
+    engine->SetElementProperty(layer, id, PROP_PEN_WIDTH, kAnnPenWidthLimit);
+    engine->SetElementProperty(layer, id, PROP_SELECTED, 1);
+  }
+  engine->SetElementRect(layer, ids.front(), INT_MIN, INT_MIN, INT_MAX, INT_MAX);
+  TestHostView huge;
+  huge.width = huge.height = 1;
+  huge.view = huge.image = {0, 0, INT_MAX, INT_MAX};
+  engine->AttachImaging(&huge);
+  plat::HDC dc = plat::CreateMemoryDC(200, 150);
+  EXPECT_EQ(engine->Draw(dc, nullptr, nullptr, 0, 0, 0, 0), -1);
+  for (auto [x, y] : {std::pair{0, 0}, {5, 5}, {199, 149}, {-30000, 30000}}) {
+    Send(plat::WM_MOUSEMOVE, 0, x, y);
+    DoubleClick(x, y);
+    Key(plat::WM_CHAR, 'x');
+    Key(plat::WM_KEYDOWN, 39);
+    engine->Draw(dc, nullptr, nullptr, 0, 0, 0, 0);
+  }
+  plat::DeleteDC(dc);
+  plat::VARIANT saved;
+  int32_t bytes = 0;
+  EXPECT_EQ(engine->SaveLayerToArray(&saved, layer, &bytes), ANN_OK);
+  plat::VariantClear(&saved);
+  engine->AttachImaging(nullptr);
 }
 
 }  // namespace

@@ -13,10 +13,12 @@
 
 #include "annotation/elements/image_element.h"
 #include "annotation/elements/poly_element.h"
+#include "annotation/font_cache.h"
 #include "annotation/persist/stream_io.h"
 #include "annotation/rect_util.h"
 #include "huge_pen_stream.h"
 #include "layer_fixture.h"
+#include "run_length_picture.h"
 
 namespace {
 
@@ -142,6 +144,49 @@ TEST_F(KindsStreamTest, EveryKindRoundTripsByteForByte) {
   plat::GlobalFree(dib);
 }
 
+// 2,000 texts, each with a font height of its own, read and drawn next to 2,000 that share one
+// font: every font has its metrics taken once and measures only the characters its text uses, so
+// the fonts cost in proportion to the texts and their characters; a layer let go leaves no more
+// than the few idle fonts behind.
+TEST_F(KindsStreamTest, TextsOfManyFontsMeasureOnlyWhatTheyUse) {
+  constexpr int32_t kTexts = 2000;
+  const char16_t* const kText = u"Note";  // four different characters
+  for (const bool heightEach : {false, true}) {
+    SCOPED_TRACE(heightEach ? "a height each" : "one font");
+    AnnLayer* source = NewLayer();
+    AnnLayer* keep = layer;
+    layer = source;
+    for (int32_t i = 0; i < kTexts; ++i) {
+      plat::LOGFONTA font{};
+      font.lfHeight = heightEach ? -(8 + i) : -14;
+      std::strcpy(font.lfFaceName, "DejaVu Sans");
+      Make(TOOL_TEXT, [&](AnnElement* e) {
+        SetRect(e, (i * 7) % 700, (i * 13) % 500, (i * 7) % 700 + 90, (i * 13) % 500 + 30);
+        Set(e, PROP_FONT, reinterpret_cast<AnnValue>(&font));
+        Set(e, PROP_TEXT, reinterpret_cast<AnnValue>(kText));
+      });
+    }
+    layer = keep;
+    const std::vector<uint8_t> bytes = Saved(source);
+    engine.DeleteLayer(reinterpret_cast<AnnLayerHandle>(source));
+
+    AnnFontCache& cache = engine.FontCache();
+    const int64_t fontsBefore = cache.FontsMeasured(), widthsBefore = cache.WidthsMeasured();
+    AnnLayer* read = NewLayer();
+    ASSERT_EQ(LoadBytes(read, bytes), ANN_OK);
+    plat::HDC dc = plat::CreateMemoryDC(800, 600);
+    engine.Draw(dc, nullptr, nullptr, 0, 0, 0, 0);
+    plat::DeleteDC(dc);
+    const int64_t fonts = cache.FontsMeasured() - fontsBefore, widths = cache.WidthsMeasured() - widthsBefore;
+    // The source's fonts released last wait idle and are found made.
+    EXPECT_LE(fonts, heightEach ? kTexts : 1);
+    EXPECT_GE(fonts, heightEach ? kTexts - int64_t(AnnFontCache::kIdleFonts) : 0);
+    EXPECT_LE(widths, 4 * fonts);
+    engine.DeleteLayer(reinterpret_cast<AnnLayerHandle>(read));
+    EXPECT_LE(cache.EntryCount(), int(AnnFontCache::kIdleFonts));
+  }
+}
+
 TEST(PackedDibSizeTest, FollowsTheHeaderAndNeverPassesTheBlock) {
   auto block = [](int32_t width, int32_t height, uint16_t bits, uint32_t compression = 0, uint32_t sizeImage = 0,
                   std::size_t extra = 0, uint32_t headerSize = 40) {
@@ -189,13 +234,7 @@ TEST(PackedDibSizeTest, FollowsTheHeaderAndNeverPassesTheBlock) {
 // A stored picture that claims far more pixels than its bytes hold is refused with a bad value,
 // read or given by the host, before anything expands it: the layer reading it stays as it was.
 TEST_F(KindsStreamTest, APictureClaimingMorePixelsThanItHoldsIsRefused) {
-  // 2 x 2 pixels of palette index 5 in run-length code: a run per row, the end of each row, the
-  // end of the picture.
-  const uint8_t runs[] = {2, 5, 0, 0, 2, 5, 0, 0, 0, 1};
-  std::vector<uint8_t> bytes(40 + 1024 + sizeof runs, 0);
-  const int32_t header[10] = {40, 2, 2, 1 | (8 << 16), 1, int32_t(sizeof runs), 0, 0, 0, 0};
-  std::memcpy(bytes.data(), header, 40);
-  std::memcpy(bytes.data() + 40 + 1024, runs, sizeof runs);
+  std::vector<uint8_t> bytes = annRunLengthPicture(2, 2);
   plat::HGLOBAL small = plat::GlobalFromBytes(bytes.data(), bytes.size());
   AnnLayer* one = NewLayer();
   AnnLayer* keep = layer;

@@ -2,6 +2,7 @@
 // content, and damaged or failing streams.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <limits>
 #include <set>
 
@@ -371,6 +372,65 @@ TEST_F(LayerStreamTest, GroupIdsStayPositiveAndUniqueWhateverTheFileHolds) {
   int32_t ofElement = 0;
   ASSERT_EQ(l->GetElementGroup(1, &ofElement), ANN_OK);
   EXPECT_EQ(ofElement, 4);
+}
+
+// A layer whose first element (group) has the largest id and whose others are stored without one
+// makes every later id come from the ids free below it, read or pasted. Each such id costs about
+// two units of work at most (a look-up among the ids in use, and its share of the group ids
+// gathered once), not a walk through the ids in use; the ids come out positive, unique and
+// smallest first.
+TEST_F(LayerStreamTest, IdsAfterOneAtTheLargestIdCostALookUpEach) {
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  constexpr int32_t kCount = 2000;
+  auto crafted = [](int32_t elements, int32_t groups) {
+    Words body = bodyHead(1, 0, 0, elements + 1, groups + 1);
+    body({1792, 1794, 1800, kMax, 1795});
+    for (int32_t i = 0; i < groups; ++i) body({1794, 1795});
+    body({1793});
+    body.Append(rectangleRecord(kMax, px(10, 20, 110, 80)));
+    for (int32_t i = 0; i < elements; ++i) body.Append(rectangleRecord(0, px(10, 20, 110, 80)));
+    return layerStream(u"", body).bytes;
+  };
+  struct Case {
+    const char* what;
+    int32_t elements, groups;
+    bool pastedIntoItself;
+  } cases[] = {
+      {"elements read after one at the largest id", kCount, 0, false},
+      {"groups read after one at the largest id", 0, kCount, false},
+      {"elements and groups pasted into the layer they were read into", kCount, kCount, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<uint8_t> bytes = crafted(c.elements, c.groups);
+    AnnLayer* target = NewLayer();
+    ASSERT_EQ(LoadBytes(target, bytes), ANN_OK);
+    int64_t fresh = c.elements + c.groups;  // the ids stored as 0 (the single group's is absent)
+    int64_t work = target->IdWork();
+    if (c.pastedIntoItself) {
+      ASSERT_EQ(LoadBytes(target, bytes, true), ANN_OK);
+      fresh = 2 * (c.elements + 1) + 2 * (c.groups + 1);  // every pasted id is taken, or not stored
+      work = target->IdWork();
+    }
+    EXPECT_LE(work, 2 * (fresh + 1));
+    const int32_t copies = c.pastedIntoItself ? 2 : 1;
+    std::set<int32_t> ids;
+    for (int32_t id = target->GetFirstElement(); id != 0; id = target->GetNextElement()) ids.insert(id);
+    EXPECT_EQ(ids.size(), size_t(copies * (c.elements + 1)));
+    std::set<int32_t> groups;
+    int32_t g = 0;
+    for (target->GetFirstGroup(&g); g != 0; target->GetNextGroup(&g)) groups.insert(g);
+    EXPECT_EQ(groups.size(), size_t(copies * (c.groups + 1)));
+    for (const std::set<int32_t>* held : {&ids, &groups}) {
+      // The largest id and, below it, the smallest ones: 1, 2, 3 and so on without a gap.
+      ASSERT_FALSE(held->empty());
+      EXPECT_EQ(*held->rbegin(), kMax);
+      EXPECT_EQ(*held->begin(), held->size() > 1 ? 1 : kMax);
+      if (held->size() > 1) {
+        EXPECT_EQ(*std::prev(held->end(), 2), int32_t(held->size() - 1));
+      }
+    }
+  }
 }
 
 // A body damaged after its groups, or inside one, leaves the groups read so far in the layer: read

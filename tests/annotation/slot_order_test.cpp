@@ -63,7 +63,8 @@ TEST(EngineLibraryTest, ExportsOnlyTheTwoEntryPoints) {
 }
 
 // Ann_Deinit frees only an engine that is alive: null, a pointer it never made, or one it has
-// released already pass (the sanitizer build reports a second free).
+// released already (while no new engine has its address) pass (the sanitizer build reports a
+// second free).
 TEST_F(EngineTest, DeinitFreesOnlyALiveEngine) {
   auto& lib = EngineLibrary::Get();
   lib.deinit(nullptr);

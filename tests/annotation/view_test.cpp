@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "annotation/ann_codes.h"
+#include "annotation/rect_util.h"
 #include "annotation/view.h"
 #include "platform/graphics/gdi.h"
 
@@ -58,6 +59,12 @@ TEST(ViewTest, LogicalToDeviceCases) {
       {{100, 100, 0.5f, 0.5f, {0, 0, 50, 50}, 0, 0}, {-kSpan * 3 / 100, 0}, {0, 0}},
       // Outside the image on both sides still maps linearly.
       {{100, 100, 1, 1, {5, 5, 105, 105}, 0, 0}, {kSpan * 2, -kSpan}, {205, -95}},
+      // A page of one pixel at the largest zoom: positions stop at the ends of the device range.
+      {{1, 1, 2147483647.0f, 2147483647.0f, {0, 0, 100, 100}, 0, 0}, {kSpan, -8 * kSpan},
+       {kAnnDeviceLimit, -kAnnDeviceLimit}},
+      // Unzoomed, the largest page maps linearly out to eight pages either side, inside the range.
+      {{16777216, 16777216, 1, 1, {0, 0, 100, 100}, 0, 0}, {8 * kSpan, -8 * kSpan},
+       {8 * 16777216, -8 * 16777216}},
   };
   for (const auto& c : cases) {
     AnnView v = makeView(c.g);
@@ -125,6 +132,11 @@ TEST(ViewTest, LengthsFollowTheZoom) {
   EXPECT_EQ(y, plat::MulDiv(20, kSpan, 1000));
   EXPECT_EQ(v.DisplayedWidth(), 1500);
   EXPECT_EQ(v.DisplayedHeight(), 1000);
+  // At the largest zoom the widest pen is a device length at the end of the device range.
+  AnnView huge = makeView({1, 1, 2147483647.0f, 2147483647.0f, {0, 0, 100, 100}, 0, 0});
+  huge.ZoomLength(-kAnnPenWidthLimit, &x, &y);
+  EXPECT_EQ(x, -kAnnDeviceLimit);
+  EXPECT_EQ(y, -kAnnDeviceLimit);
 }
 
 TEST(ViewTest, HandlesSitOnCornersAndMidpoints) {

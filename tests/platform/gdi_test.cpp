@@ -415,6 +415,92 @@ TEST(GdiTextTest, HeightsPastTheLargestFontGiveTheLargestFont) {
   EXPECT_LE(px, plat::kLargestFontPixels);
 }
 
+// Fonts of 2,000 heights, of 2,000 widths and of every weight, each measured and drawn: beyond
+// the sizes text is measured at exactly, every height is drawn and measured through one font of
+// the face, every width through the unstretched font of its height, and weights by hundreds, so
+// the text library makes a bounded number of fonts however many heights, widths and weights a
+// page holds. A font twice as wide as another has advances twice as wide.
+TEST(GdiTextTest, ManyHeightsWidthsAndWeightsShareTheFontsTheirTextIsMeasuredWith) {
+  Canvas c(200, 100);
+  auto use = [&](int32_t height, int32_t width, plat::ABC* w = nullptr, int32_t weight = 0) {
+    plat::LOGFONTA lf{};
+    std::strcpy(lf.lfFaceName, "DejaVu Serif");
+    lf.lfHeight = -height;
+    lf.lfWidth = width;
+    lf.lfWeight = weight;
+    plat::HFONT font = plat::CreateFontIndirectA(&lf);
+    plat::HGDIOBJ old = plat::SelectObject(c.dc, font);
+    plat::TEXTMETRICA tm;
+    EXPECT_TRUE(plat::GetTextMetricsA(c.dc, &tm));
+    EXPECT_GE(tm.tmHeight, height) << height;
+    if (w) plat::GetCharABCWidthsW(c.dc, 'H', 'H', w);
+    plat::TextOutW(c.dc, 10, 10, u"Note", 4);
+    plat::SelectObject(c.dc, old);
+    plat::DeleteObject(font);
+  };
+  const int32_t before = plat::TextFontCount();
+  for (int32_t h = 8; h < 2008; ++h) use(h, 0);
+  for (int32_t w = 1; w <= 2000; ++w) use(100, w);
+  for (int32_t w = 1; w <= 2000; ++w) use(20, w);
+  for (int32_t weight = 1; weight <= 1000; ++weight) use(20, 0, nullptr, weight);
+  EXPECT_LE(plat::TextFontCount() - before, plat::kExactFontPixels - 8 + 2 + 9);
+  plat::ABC narrow, wide;
+  use(100, 30, &narrow);
+  use(100, 60, &wide);
+  EXPECT_NEAR(narrow.abcA + int32_t(narrow.abcB) + narrow.abcC, (wide.abcA + int32_t(wide.abcB) + wide.abcC) / 2.0, 2);
+}
+
+// A large font measured through the shared one has its metrics and widths in proportion to its
+// height, and its text lands where they say: the ink of "H" drawn from the top-left corner sits
+// on the baseline and spans the character's width.
+TEST(GdiTextTest, LargeFontsScaleTheirMetricsAndDrawWhereTheySay) {
+  auto measure = [](plat::HDC dc, int32_t height, plat::TEXTMETRICA* tm, plat::ABC* abc) {
+    plat::LOGFONTA lf{};
+    std::strcpy(lf.lfFaceName, "DejaVu Sans");
+    lf.lfHeight = -height;
+    plat::HFONT font = plat::CreateFontIndirectA(&lf);
+    plat::HGDIOBJ old = plat::SelectObject(dc, font);
+    plat::GetTextMetricsA(dc, tm);
+    plat::GetCharABCWidthsW(dc, 'H', 'H', abc);
+    return std::pair{font, old};
+  };
+  Canvas c(400, 400);
+  plat::TEXTMETRICA small, large;
+  plat::ABC hSmall, hLarge;
+  auto [smallFont, original] = measure(c.dc, 1000, &small, &hSmall);
+  plat::SelectObject(c.dc, original);
+  plat::DeleteObject(smallFont);
+  auto [largeFont, unused] = measure(c.dc, 2000, &large, &hLarge);
+  EXPECT_NEAR(large.tmHeight, 2 * small.tmHeight, 2);
+  EXPECT_NEAR(large.tmAscent, 2 * small.tmAscent, 2);
+  EXPECT_NEAR(int32_t(hLarge.abcB), 2 * int32_t(hSmall.abcB), 2);
+  plat::SelectObject(c.dc, original);
+  plat::DeleteObject(largeFont);
+
+  plat::TEXTMETRICA tm;
+  plat::ABC h;
+  auto [font, old] = measure(c.dc, 300, &tm, &h);
+  plat::SetTextColor(c.dc, 0);
+  plat::SetBkMode(c.dc, plat::TRANSPARENT);
+  plat::TextOutW(c.dc, 20, 10, u"H", 1);
+  int left = c.w, right = -1, top = c.h, bottom = -1;
+  for (int y = 0; y < c.h; ++y)
+    for (int x = 0; x < c.w; ++x)
+      if (plat::GetPixel(c.dc, x, y) != kWhite) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+  ASSERT_GE(right, 0);
+  EXPECT_NEAR(bottom + 1, 10 + tm.tmAscent, 2);
+  EXPECT_NEAR(left, 20 + h.abcA, 2);
+  EXPECT_NEAR(right + 1 - left, int32_t(h.abcB), 2);
+  EXPECT_GT(top, 10);
+  plat::SelectObject(c.dc, old);
+  plat::DeleteObject(font);
+}
+
 TEST(DibTest, PackedDibsRoundTrip) {
   QImage image(5, 3, QImage::Format_RGB32);
   for (int y = 0; y < 3; ++y)
