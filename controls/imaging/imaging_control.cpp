@@ -244,7 +244,13 @@ int32_t ImagingControl::FilePageCount(const QString& path) const {
 void ImagingControl::GetFileInfo(const QString& path, int32_t page, int32_t& width, int32_t& height,
                                  int16_t& bitsPerPixel, int16_t& format, int32_t& fileSize, int16_t& unit,
                                  double& resolutionX, double& resolutionY) const {
-  const FileInfo info = fileInfo(path, std::max(0, page) + 1);
+  GetFileInfo(*HeldFile::open(path), page, width, height, bitsPerPixel, format, fileSize, unit, resolutionX, resolutionY);
+}
+
+void ImagingControl::GetFileInfo(const HeldFile& file, int32_t page, int32_t& width, int32_t& height,
+                                 int16_t& bitsPerPixel, int16_t& format, int32_t& fileSize, int16_t& unit,
+                                 double& resolutionX, double& resolutionY) const {
+  const FileInfo info = fileInfo(file, std::max(0, page) + 1);
   width = info.width;
   height = info.height;
   bitsPerPixel = info.bitsPerPixel;

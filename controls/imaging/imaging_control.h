@@ -45,6 +45,10 @@ class ImagingControl : public QWidget {
   void GetFileInfo(const QString& path, int32_t page, int32_t& width, int32_t& height, int16_t& bitsPerPixel,
                    int16_t& format, int32_t& fileSize, int16_t& unit, double& resolutionX,
                    double& resolutionY) const;
+  // The same of a file held open (the document's, whatever is under its name now).
+  void GetFileInfo(const HeldFile& file, int32_t page, int32_t& width, int32_t& height, int16_t& bitsPerPixel,
+                   int16_t& format, int32_t& fileSize, int16_t& unit, double& resolutionX,
+                   double& resolutionY) const;
   // Format code of the loaded file; 0 when nothing is loaded or the picture came from a handle.
   int16_t ImageFileType() const;
   int32_t ImageFileSize() const;

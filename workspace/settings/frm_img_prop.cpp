@@ -91,16 +91,9 @@ void frmImgPropForm::fnShowProperties() {
   if (!doc.path.isEmpty()) {
     // The file the document holds, whatever another program has put under its name since.
     const img::HeldFilePtr file = doc.file ? doc.file : img::HeldFile::open(doc.path);
-    const img::FileInfo info = img::fileInfo(*file, std::max(0, doc.popupPage) + 1);
-    pages = QString::number(info.pages == 0 ? 1 : info.pages);
-    width = info.width;
-    height = info.height;
-    bpp = info.bitsPerPixel;
-    format = info.format;
-    size = static_cast<int32_t>(std::min<int64_t>(info.fileSize, INT32_MAX));
-    unit = info.unit;
-    xRes = info.resolutionX;
-    yRes = info.resolutionY;
+    const int32_t n = img::filePageCount(*file);
+    pages = QString::number(n == 0 ? 1 : n);
+    ixProp->GetFileInfo(*file, doc.popupPage, width, height, bpp, format, size, unit, xRes, yRes);
     lblFileName->setText(doc.path);
     lblFileFormat->setText(fnGetFormatDesc(format));
     lblFileSize->setText(QString::number(size) + QStringLiteral(" bytes"));
