@@ -66,13 +66,6 @@ namespace {
 
 thread_local uint64_t tFileOpens = 0;
 
-// A file held to read it, or the reason it cannot be read: missing, a folder, not allowed, empty.
-HeldFilePtr holdForReading(const QString& path) {
-  HeldFilePtr f = HeldFile::open(path);
-  if (f->size() == 0) fail(kErrDamaged, QStringLiteral("The file %1 is empty").arg(path));
-  return f;
-}
-
 std::span<const uint8_t> bytesOf(const QByteArray& a) {
   return {reinterpret_cast<const uint8_t*>(a.constData()), static_cast<std::size_t>(a.size())};
 }
@@ -117,7 +110,7 @@ int32_t pageCountMemory(std::span<const uint8_t> data) {
   return e && e->pageCount ? e->pageCount(data) : 1;
 }
 
-int32_t filePageCount(const QString& path) { return filePageCount(*holdForReading(path)); }
+int32_t filePageCount(const QString& path) { return filePageCount(*HeldFile::open(path)); }
 
 int32_t filePageCount(const HeldFile& file) {
   const DocumentScope document(file.path());
@@ -180,16 +173,11 @@ OpeningWatch::~OpeningWatch() { tCounting = before_; }
 OpeningProgress* OpeningWatch::current() { return tCounting; }
 void countFileOpen() { ++tFileOpens; }
 
-int16_t sniffFile(const QString& path) {
-  const HeldFilePtr f = holdForReading(path);
-  return sniffFormat(bytesOf(f->read(0, 32)), path);
-}
-
 OpenedFile openDocumentFile(const QString& path) {
   const DocumentScope document(path);
   // Opening a document clears what killed saves left beside it.
   rt::removeStaleSaveTemps(QFileInfo(path).absolutePath());
-  const HeldFilePtr held = holdForReading(path);
+  const HeldFilePtr held = HeldFile::open(path);
   const FormatEntry& e = readerOfFile(*held);
   OpenedFile f;
   if (e.fileReading) {
@@ -201,7 +189,7 @@ OpenedFile openDocumentFile(const QString& path) {
     f.first = decodeMemory(bytesOf(all), 1, path);
     f.pages = std::max(1, pageCountMemory(bytesOf(all)));
     f.layers.resize(static_cast<std::size_t>(f.pages));
-    if (e.storedWriting) f.jpeg = jpegFileWriting(bytesOf(all));
+    if (e.storedWriting) f.jpeg = e.storedWriting(*held, 1);
     // Later pages of a file read whole (a PDF of scans) are its images as they are.
     PageNature nature{e.code(), 0, static_cast<uint8_t>(e.lossy ? kPageLossy : 0)};
     f.natures.assign(static_cast<std::size_t>(f.pages), nature);
@@ -211,7 +199,7 @@ OpenedFile openDocumentFile(const QString& path) {
   return f;
 }
 
-Decoded readFilePage(const QString& path, int32_t page) { return readFilePage(*holdForReading(path), page); }
+Decoded readFilePage(const QString& path, int32_t page) { return readFilePage(*HeldFile::open(path), page); }
 
 Decoded readFilePage(const HeldFile& file, int32_t page) {
   const DocumentScope document(file.path());
@@ -221,7 +209,7 @@ Decoded readFilePage(const HeldFile& file, int32_t page) {
 }
 
 Decoded readFilePageForDisplay(const QString& path, int32_t page, int maxSide, int32_t& fullW, int32_t& fullH) {
-  return readFilePageForDisplay(*holdForReading(path), page, maxSide, fullW, fullH);
+  return readFilePageForDisplay(*HeldFile::open(path), page, maxSide, fullW, fullH);
 }
 
 Decoded readFilePageForDisplay(const HeldFile& file, int32_t page, int maxSide, int32_t& fullW, int32_t& fullH) {
@@ -247,28 +235,27 @@ std::optional<JpegWriting> storedPageWriting(const HeldFile& file, int32_t page)
   return e->storedWriting(file, page);
 }
 
-FileInfo fileInfo(const QString& path, int32_t page) { return fileInfo(*holdForReading(path), page); }
+FileInfo fileInfo(const QString& path, int32_t page) { return fileInfo(*HeldFile::open(path), page); }
 
-FileInfo fileInfo(const HeldFile& held, int32_t page) {
-  const HeldFile* file = &held;
-  const DocumentScope document(file->path());
+FileInfo fileInfo(const HeldFile& file, int32_t page) {
+  const DocumentScope document(file.path());
   FileInfo info;
   Decoded d;
-  const FormatEntry& e = readerOfFile(*file);
+  const FormatEntry& e = readerOfFile(file);
   if (e.fileReading) {
-    d = e.fileReading->readPage(*file, page);
-    info.pages = e.fileReading->pageCount(*file);
+    d = e.fileReading->readPage(file, page);
+    info.pages = e.fileReading->pageCount(file);
   } else {
     // The page and the page count come from one reading of the file.
-    const QByteArray all = file->readAll();
-    d = decodeMemory(bytesOf(all), page, file->path());
+    const QByteArray all = file.readAll();
+    d = decodeMemory(bytesOf(all), page, file.path());
     info.pages = pageCountMemory(bytesOf(all));
   }
   info.width = d.bitmap.width();
   info.height = d.bitmap.height();
   info.bitsPerPixel = static_cast<int16_t>(d.bitmap.bitsPerPixel());
   info.format = d.format;
-  info.fileSize = file->size();
+  info.fileSize = file.size();
   info.unit = d.bitmap.resolutionUnit;
   info.resolutionX = d.bitmap.resolutionX;
   info.resolutionY = d.bitmap.resolutionY;
@@ -290,12 +277,13 @@ const FormatEntry& writerOf(int16_t code, const QString& path) {
 }  // namespace
 
 struct FileWriter::Impl {
-  Impl(const QString& target, const SaveOptions& o) : name(target), file(target), entry(&writerOf(o.format, target)) {
+  // A format nothing writes is refused before anything is made beside the target.
+  Impl(const QString& target, const SaveOptions& o) : name(target), entry(&writerOf(o.format, target)), file(target) {
     writer = entry->writer(file.fd(), file.target(), o);
   }
   QString name;  // as the caller named it (a link stays a link)
-  rt::ReplacingFile file;
   const FormatEntry* entry;
+  rt::ReplacingFile file;
   std::unique_ptr<PageWriter> writer;
 };
 
@@ -336,7 +324,6 @@ void writeFile(const QString& path, const Bitmap& b, const SaveOptions& o) {
   SaveOptions t = o;
   // A TIFF code of a compression saves in that compression.
   if (isTiffFormat(o.format) && o.format != kFormatTiff) t.tiffCompression = codeCompression(o.format);
-  writerOf(o.format, path);
   FileWriter out(path, t);
   out.addPage(b, t);
   out.commit();

@@ -82,8 +82,6 @@ int16_t jpegStrengthFor(int quality);
 // What the leading bytes say the file is (kFormatNone when unknown). TIFF and JPEG give the
 // plain code here; reading a page gives the precise code (compression, progressive, EXIF).
 int16_t sniffFormat(std::span<const uint8_t> head, const QString& path = QString());
-// What the file's leading bytes say it is (opening it as any read does).
-int16_t sniffFile(const QString& path);
 QString formatName(int16_t code);  // short name for error texts ("TIFF", "PCX", ...)
 
 // How a JPEG file was written, as its tables and its sampling tell: what writing it again as it was

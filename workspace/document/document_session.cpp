@@ -264,7 +264,7 @@ SaveFacts DocumentSession::saveFacts() const {
   if (s_.file) {
     f.hasFile = true;
     f.fileUnchanged = s_.file->unchanged();
-    f.fileAtPath = f.fileUnchanged && s_.file->atItsPath();
+    f.fileAtPath = s_.file->atItsPath();
   }
   f.pageSource = [this](int i) { return s_.pages.source(i); };
   f.fromOwnFile = [this](int i) { return s_.file && s_.pages.page(i).file == s_.file; };

@@ -44,7 +44,7 @@ bool mayPassFourGigabytes(const PageStore& store, int pages) {
 }  // namespace
 
 WrittenFile writeDocumentPages(const PageStore& store, const SaveDecision& save, LayerEngine& engine, const WriteProgress& progress) {
-  img::SaveOptions fileOptions = save.options;
+  img::SaveOptions fileOptions = save.choice.options;
   fileOptions.bigTiff = mayPassFourGigabytes(store, save.pages);
   img::FileWriter out(save.path, fileOptions);
   WrittenFile written;

@@ -199,10 +199,9 @@ SaveDecision decideSave(const SaveFacts& doc, const SaveRequest& request) {
   }
 
   // How each page goes into the file, as the format's entry rules it.
-  d.options = d.keptOptions;
-  d.options.format = code;
   d.choice.code = format;
-  d.choice.options = d.options;
+  d.choice.options = d.keptOptions;
+  d.choice.options.format = code;
   d.choice.compressionChosen = d.keptCompressionChosen;
   d.choice.optionsChosen = request.command == SaveCommand::Convert;
   d.routes.reserve(static_cast<std::size_t>(d.pages));

@@ -91,8 +91,9 @@ struct SaveDecision {
   bool dropsPages = false;   // the pages after them leave the document once the file is written
   bool burnIn = false;       // layers are drawn into the pictures: the format keeps none
   bool changesPictures = false;  // what is written may differ from the pictures (lossy, fewer colours, burned in)
-  img::SaveOptions options;  // the options written with (format set)
-  img::WriteChoice choice;   // what the pages are written as, for the format's rules of each page
+  // What the pages are written as: the code, the options written with (their format the code
+  // handed to the writer), for the format's rules of each page.
+  img::WriteChoice choice;
   std::vector<img::PageRoute> routes;  // how each page written goes into the file
   bool deleteOld = false;    // Convert to a new name: the old file goes once the new one is written
   // The document's options from now on.
