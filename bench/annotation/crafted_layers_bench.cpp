@@ -1,10 +1,10 @@
 // Crafted layers next to their plain twins, each read (or pasted, or read and drawn) the same way:
 //   elements_after_largest_id  10,001 rectangles, the first with the largest id, the others stored
-//                              without one; twin: the ids 1 to 10,001.
+//                              without one; twin: the same with id 1 first, byte for byte as long.
 //   groups_after_largest_id    10,001 groups, the first with the largest id, the others stored
-//                              without one; twin: the ids 1 to 10,001.
+//                              without one; twin: the same with id 1 first, byte for byte as long.
 //   pasted_after_largest_id    both of them in one layer, pasted into a layer read from it (every
-//                              pasted id is taken or missing); twin: the plain layer the same way.
+//                              pasted id is taken or missing); twin: its twin the same way.
 //   texts_of_own_height        2,000 texts, each with a font height of its own (8 to 2,007
 //                              pixels), read and drawn once at zoom 1; twin: one height for all.
 //   texts_of_own_width         2,000 texts 100 pixels high, each with a font width of its own (1 to
@@ -46,10 +46,10 @@ int32_t ly(int32_t py) { return plat::MulDiv(py, ANN_LOGICAL_SPAN, 600); }
 AnnLayer* newLayer() { return engine().FindLayer(engine().CreateLayer(0)); }
 void drop(AnnLayer* layer) { engine().DeleteLayer(reinterpret_cast<AnnLayerHandle>(layer)); }
 
-// 10,001 ids: the largest and then none (crafted), or 1 to 10,001 (plain).
+// count + 1 ids: the largest (crafted) or 1 (plain), then count stored without one.
 std::vector<int32_t> ids(bool crafted, int32_t count) {
-  std::vector<int32_t> out;
-  for (int32_t i = 0; i <= count; ++i) out.push_back(crafted ? (i == 0 ? INT_MAX : 0) : i + 1);
+  std::vector<int32_t> out(size_t(count) + 1, 0);
+  out.front() = crafted ? INT_MAX : 1;
   return out;
 }
 
