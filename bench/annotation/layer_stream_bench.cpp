@@ -3,7 +3,7 @@
 // elements of every kind, and 2,000 texts against 2,000 rectangles. Reading is to take time in
 // line with the layer: four times the members, four times the time.
 #include "bench/annotation/bench_main.h"
-#include "bench/annotation/bench_layers.h"
+#include "tests/annotation/layer_bytes.h"
 
 #include <cstring>
 
@@ -68,7 +68,7 @@ void readLayer(benchmark::State& state) {
     AnnLayerHandle h = fixture().engine.CreateLayer(0);
     AnnLayer* layer = fixture().engine.FindLayer(h);
     layer->SetPassword(pw);
-    if (annReadLayer(layer, bytes) != ANN_OK || layer->GetElementCount() != kElements) state.SkipWithError("load failed");
+    if (annLoadLayer(layer, bytes) != ANN_OK || layer->GetElementCount() != kElements) state.SkipWithError("load failed");
     state.PauseTiming();
     fixture().engine.DeleteLayer(h);
     state.ResumeTiming();
@@ -97,7 +97,7 @@ void placeKind(AnnLayer* layer, int32_t kind, int count) {
 bool readOnce(benchmark::State& state, AnnEngine& engine, const std::vector<uint8_t>& bytes, int32_t elements) {
   AnnLayerHandle h = engine.CreateLayer(0);
   AnnLayer* layer = engine.FindLayer(h);
-  const int32_t rc = annReadLayer(layer, bytes);
+  const int32_t rc = annLoadLayer(layer, bytes);
   const bool ok = rc == ANN_OK && layer->GetElementCount() == elements;
   state.PauseTiming();
   engine.DeleteLayer(h);

@@ -6,7 +6,6 @@
 #include <QPainterPath>
 #include <QPolygon>
 #include <QRawFont>
-#include <QSet>
 #include <QtMath>
 #include <algorithm>
 #include <cmath>
@@ -100,12 +99,6 @@ HGDIOBJ GetStockObject(int index) {
 
 namespace {
 
-// The fonts text has been drawn and measured with, by key (face, style and size).
-QSet<QString>& textFontKeys() {
-  static auto* keys = new QSet<QString>();
-  return *keys;
-}
-
 void setFont(GdiObject* o, const LOGFONTA& lf) {
   o->logFont = lf;
   o->font = FontFromLogFont(lf);
@@ -113,12 +106,9 @@ void setFont(GdiObject* o, const LOGFONTA& lf) {
   o->textFont = text.font;
   o->textScaleX = text.scaleX;
   o->textScaleY = text.scaleY;
-  textFontKeys().insert(o->textFont.key());
 }
 
 }  // namespace
-
-int32_t TextFontCount() { return int32_t(textFontKeys().size()); }
 
 HGDIOBJ StockFont() {
   static GdiObject* f = [] {

@@ -82,9 +82,6 @@ constexpr uint8_t CLIP_LH_ANGLES = 0x10;
 constexpr int32_t FW_NORMAL = 400;
 constexpr int32_t FW_BOLD = 700;
 HFONT CreateFontIndirectA(const LOGFONTA* font);
-// For tests: how many different fonts (face, style and size) the fonts made so far draw and
-// measure their text with.
-int32_t TextFontCount();
 
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
 HGDIOBJ GetCurrentObject(HDC dc, int kind);

@@ -11,6 +11,7 @@
 
 #include "engine_host.h"
 #include "scramble_reference.h"
+#include "stream_bytes.h"
 #include "platform/graphics/gdi.h"
 #include "platform/windows/clipboard.h"
 
@@ -196,13 +197,7 @@ TEST_F(EnginePersistTest, PlatformStreamHoldsBlockCountAndLayersNewestFirst) {
   plat::IStream* s = nullptr;
   ASSERT_EQ(plat::CreateStreamOnHGlobal(nullptr, true, &s), plat::S_OK);
   EXPECT_EQ(engine->SaveLayerToStream(s), ANN_OK);
-  uint64_t size = 0;
-  s->Seek(0, plat::STREAM_SEEK_CUR, &size);
-  plat::HGLOBAL block = nullptr;
-  plat::GetHGlobalFromStream(s, &block);
-  auto* p = static_cast<const uint8_t*>(plat::GlobalLock(block));
-  std::vector<uint8_t> bytes(p, p + size);
-  plat::GlobalUnlock(block);
+  const std::vector<uint8_t> bytes = annStreamBytes(s);
   s->Release();
   size_t end = findWord(bytes, 36759);
   ASSERT_NE(end, std::string::npos);

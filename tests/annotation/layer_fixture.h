@@ -9,9 +9,8 @@
 #include "annotation/elements/element.h"
 #include "annotation/engine.h"
 #include "annotation/layer.h"
+#include "layer_bytes.h"
 #include "platform/graphics/gdi.h"
-#include "platform/memory/global_memory.h"
-#include "platform/ole/ole.h"
 #include "platform/windows/window.h"
 
 inline std::vector<std::vector<intptr_t>>& annRecordedEvents() {
@@ -58,36 +57,10 @@ class LayerFixture : public ::testing::Test {
     return id;
   }
 
-  static std::vector<uint8_t> StreamBytes(plat::IStream* s) {
-    uint64_t size = 0;
-    s->Seek(0, plat::STREAM_SEEK_END, &size);
-    plat::HGLOBAL block = nullptr;
-    plat::GetHGlobalFromStream(s, &block);
-    auto* p = static_cast<const uint8_t*>(plat::GlobalLock(block));
-    std::vector<uint8_t> bytes(p, p + size);
-    plat::GlobalUnlock(block);
-    return bytes;
-  }
-
-  static std::vector<uint8_t> Saved(AnnLayer* l, bool selectedOnly = false, int32_t* result = nullptr) {
-    plat::IStream* s = nullptr;
-    plat::CreateStreamOnHGlobal(nullptr, true, &s);
-    int32_t r = l->Save(s, selectedOnly);
-    if (result) *result = r;
-    auto bytes = StreamBytes(s);
-    s->Release();
-    return bytes;
-  }
-
+  static std::vector<uint8_t> Saved(AnnLayer* l, bool selectedOnly = false) { return annSavedLayer(l, selectedOnly); }
   static int32_t LoadBytes(AnnLayer* l, const std::vector<uint8_t>& bytes, bool merge = false,
                            uint64_t* position = nullptr) {
-    plat::HGLOBAL block = plat::GlobalFromBytes(bytes.data(), bytes.size());
-    plat::IStream* s = nullptr;
-    plat::CreateStreamOnHGlobal(block, true, &s);
-    int32_t r = l->Load(s, merge);
-    if (position) s->Seek(0, plat::STREAM_SEEK_CUR, position);
-    s->Release();
-    return r;
+    return annLoadLayer(l, bytes, merge, position);
   }
 
   AnnLayer* NewLayer() { return engine.FindLayer(engine.CreateLayer(0)); }
@@ -96,31 +69,4 @@ class LayerFixture : public ::testing::Test {
   AnnEngine engine;
   AnnLayerHandle handle = 0;
   AnnLayer* layer = nullptr;
-};
-
-// Little-endian words and engine strings, for spelling out expected streams.
-struct Words {
-  std::vector<uint8_t> bytes;
-  Words& operator()(std::initializer_list<int64_t> values) {
-    for (int64_t v : values) {
-      uint32_t u = uint32_t(v);
-      for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(u >> (8 * i)));
-    }
-    return *this;
-  }
-  Words& Str(const std::u16string& s) {
-    (*this)({int64_t(s.size() * 2 + 2)});
-    for (char16_t c : s) {
-      bytes.push_back(uint8_t(c));
-      bytes.push_back(uint8_t(c >> 8));
-    }
-    bytes.push_back(0);
-    bytes.push_back(0);
-    return *this;
-  }
-  Words& Append(const Words& w) {
-    bytes.insert(bytes.end(), w.bytes.begin(), w.bytes.end());
-    return *this;
-  }
-  Words& I64(int64_t v) { return (*this)({int64_t(uint32_t(v)), int64_t(uint32_t(uint64_t(v) >> 32))}); }
 };

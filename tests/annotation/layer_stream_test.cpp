@@ -14,45 +14,12 @@
 
 namespace {
 
-constexpr int64_t kFixedFileTime = (22968LL + 11644473600LL) * 10000000LL;
-
-// The body of a layer without groups, up to and including the content tag.
-Words bodyHead(int32_t current, int32_t groupCounter, int32_t elementCounter, int32_t elements, int32_t groups) {
-  Words w;
-  w({36762, 21, 1, 513, current, 1800, groupCounter, 36751, elementCounter, 36752, 0, 36753, elements, 36766, groups,
-     36763});
-  return w;
-}
-
-Words rectangleRecord(int32_t id, plat::RECT r, int32_t groupId = 0) {
-  Words w;
-  w({4098, 36756, 36765, 0x17, 1, 0xFF0000, 4, 0xFF00, 5, 1, 7, r.left, r.top, r.right, r.bottom, 16, 2, 34});
-  w.I64(kFixedFileTime);
-  w({36, 0, 38, 5999, 39, 0, 1280, 0});
-  if (groupId) w({1800, groupId});
-  w({36719, 6, 36721}).I64(0);
-  w({36751, id, 36764, 22968, 36757});
-  return w;
-}
-
 Words ellipseRecord(int32_t id, plat::RECT r) {
   Words w;
   w({4099, 36756, 36765, 0x17, 1, 0xFF0000, 4, 0xFFFF00, 5, 1, 7, r.left, r.top, r.right, r.bottom, 16, 2, 34});
   w.I64(kFixedFileTime);
   w({38, 5999, 39, 0, 1280, 0, 36721}).I64(0);
   w({36751, id, 36764, 22968, 36757});
-  return w;
-}
-
-Words layerStream(const std::u16string& name, const Words& body, int32_t hasPassword = 0, uint32_t check = 0) {
-  Words w;
-  w({36754, 36752, hasPassword, check, int64_t(body.bytes.size())});
-  if (name.empty())
-    w({0});
-  else
-    w.Str(name);
-  w.Append(body);
-  w({36755});
   return w;
 }
 
@@ -382,14 +349,11 @@ TEST_F(LayerStreamTest, GroupIdsStayPositiveAndUniqueWhateverTheFileHolds) {
 TEST_F(LayerStreamTest, IdsAfterOneAtTheLargestIdCostALookUpEach) {
   constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
   constexpr int32_t kCount = 2000;
-  auto crafted = [](int32_t elements, int32_t groups) {
-    Words body = bodyHead(1, 0, 0, elements + 1, groups + 1);
-    body({1792, 1794, 1800, kMax, 1795});
-    for (int32_t i = 0; i < groups; ++i) body({1794, 1795});
-    body({1793});
-    body.Append(rectangleRecord(kMax, px(10, 20, 110, 80)));
-    for (int32_t i = 0; i < elements; ++i) body.Append(rectangleRecord(0, px(10, 20, 110, 80)));
-    return layerStream(u"", body).bytes;
+  // The largest id, then count ids stored as 0.
+  auto afterLargest = [](int32_t count) {
+    std::vector<int32_t> ids(size_t(count) + 1, 0);
+    ids.front() = kMax;
+    return ids;
   };
   struct Case {
     const char* what;
@@ -402,7 +366,8 @@ TEST_F(LayerStreamTest, IdsAfterOneAtTheLargestIdCostALookUpEach) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::vector<uint8_t> bytes = crafted(c.elements, c.groups);
+    const std::vector<uint8_t> bytes =
+        layerOfIds(afterLargest(c.elements), afterLargest(c.groups), px(10, 20, 110, 80));
     AnnLayer* target = NewLayer();
     ASSERT_EQ(LoadBytes(target, bytes), ANN_OK);
     int64_t fresh = c.elements + c.groups;  // the ids stored as 0 (the single group's is absent)

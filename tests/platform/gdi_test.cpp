@@ -3,6 +3,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QSet>
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -422,6 +423,7 @@ TEST(GdiTextTest, HeightsPastTheLargestFontGiveTheLargestFont) {
 // page holds. A font twice as wide as another has advances twice as wide.
 TEST(GdiTextTest, ManyHeightsWidthsAndWeightsShareTheFontsTheirTextIsMeasuredWith) {
   Canvas c(200, 100);
+  QSet<QString> textFonts;  // the fonts the text library is asked for, by key
   auto use = [&](int32_t height, int32_t width, plat::ABC* w = nullptr, int32_t weight = 0) {
     plat::LOGFONTA lf{};
     std::strcpy(lf.lfFaceName, "DejaVu Serif");
@@ -429,6 +431,7 @@ TEST(GdiTextTest, ManyHeightsWidthsAndWeightsShareTheFontsTheirTextIsMeasuredWit
     lf.lfWidth = width;
     lf.lfWeight = weight;
     plat::HFONT font = plat::CreateFontIndirectA(&lf);
+    textFonts.insert(font->textFont.key());
     plat::HGDIOBJ old = plat::SelectObject(c.dc, font);
     plat::TEXTMETRICA tm;
     EXPECT_TRUE(plat::GetTextMetricsA(c.dc, &tm));
@@ -438,12 +441,11 @@ TEST(GdiTextTest, ManyHeightsWidthsAndWeightsShareTheFontsTheirTextIsMeasuredWit
     plat::SelectObject(c.dc, old);
     plat::DeleteObject(font);
   };
-  const int32_t before = plat::TextFontCount();
   for (int32_t h = 8; h < 2008; ++h) use(h, 0);
   for (int32_t w = 1; w <= 2000; ++w) use(100, w);
   for (int32_t w = 1; w <= 2000; ++w) use(20, w);
   for (int32_t weight = 1; weight <= 1000; ++weight) use(20, 0, nullptr, weight);
-  EXPECT_LE(plat::TextFontCount() - before, plat::kExactFontPixels - 8 + 2 + 9);
+  EXPECT_LE(textFonts.size(), plat::kExactFontPixels - 8 + 2 + 9);
   plat::ABC narrow, wide;
   use(100, 30, &narrow);
   use(100, 60, &wide);

@@ -565,6 +565,9 @@ TEST_F(MainWindowTest, ARectangleDrawnOnAPageIsStoredSavedWithTheTiffAndComesBac
   EXPECT_FALSE(pages().layer(0).isEmpty());
   EXPECT_TRUE(pages().layer(1).isEmpty());
   EXPECT_EQ(w->nxMain->LayerObjectCount(w->nxMain->CurrentLayer()), 1);
+  // Opened, not edited: closing asks nothing.
+  EXPECT_FALSE(doc().docModified);
+  EXPECT_FALSE(doc().pageModified);
   // The pixels of the page were not touched: the rectangle lives in the layer, not in the image.
   EXPECT_TRUE(samePages(readImage(path), {{200, 150, 0xFFFFFF}, {200, 150, 0xFFFFFF}}));
 }

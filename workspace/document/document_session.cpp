@@ -187,6 +187,9 @@ void DocumentSession::open(const QString& path) {
   v->showPages();
   file.first.bitmap.annotation.clear();
   v->showPage(0, std::move(file.first.bitmap), s_.pages.layer(0));
+  // The annotations the first page brings are added to the view as it is shown: no edit.
+  s_.docModified = false;
+  s_.pageModified = false;
   v->setTitle(caption());
   // A file cut short opens with the pages that could be read, and the user is told.
   if (!file.damageNote.isEmpty()) v->showError(file.damageNote);
