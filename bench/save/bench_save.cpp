@@ -110,7 +110,6 @@ class KeptFile {
     QFile::remove(path_);
     if (::link(QFile::encodeName(kept_).constData(), QFile::encodeName(path_).constData()) != 0)
       std::fprintf(stderr, "%s cannot be put back\n", qPrintable(path_));
-    img::forgetTiffFile(path_);
   }
 
  private:
