@@ -8,9 +8,9 @@
 #include "runtime/errors.h"
 #include "runtime/message_boxes.h"
 #include "runtime/screen.h"
+#include "workspace/file_commands.h"
 #include "workspace/mod_vars.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 #include <optional>
@@ -24,13 +24,14 @@ const QString kAlbumFilter = QStringLiteral("Quorvane Album (*.kvt)|*.KVT|All Fi
 const QString kCR = QStringLiteral("\r");
 
 // The file chosen in the open or save box, as the box gives it; false after Cancel, or after a
-// failure of the box, which is shown. The box starts in the open album's folder, or at home for an
-// album without a file: never in whatever folder the program was started from.
+// failure of the box, which is shown. The box starts where File > Open would for the album as the
+// document: in its folder, else where a file was last opened, else at home; never in whatever
+// folder the program was started from.
 bool chooseFile(const QString& title, const QString& filter, bool save, const QString& albumPath, QString& fileName) {
   rt::CommonDialog cdg;
   cdg.DialogTitle = title;
   cdg.Filter = filter;
-  cdg.InitDir = albumPath.isEmpty() ? QDir::homePath() : QFileInfo(albumPath).absolutePath();
+  cdg.InitDir = ws::openDialogFolder(albumPath);
   cdg.CancelError = true;
   try {
     if (save) cdg.ShowSave();

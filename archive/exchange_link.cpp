@@ -1,7 +1,6 @@
 #include "archive/exchange_link.h"
 
 #include <QPointer>
-#include <algorithm>
 
 namespace arch {
 
@@ -17,7 +16,7 @@ ExchangeLink::ExchangeLink(QObject* parent) : QObject(parent) {
     // A reply that was waiting for more of itself is the answer once the wait is over.
     if (waiting_ && !raw_ && !delivering_ && !assembler_.empty()) {
       settle_.stop();
-      if (auto r = assembler_.takeAtEnd()) {
+      if (auto r = assembler_.takeQuiet()) {
         deliver(*r);
         return;
       }
@@ -121,25 +120,14 @@ void ExchangeLink::pump() {
   if (auto r = assembler_.takeReady()) {
     deliver(*r);
   } else {
-    settlingShort_ = false;
-    settle_.start(timing().settleMs);
+    // A reply that may be short waits the longer moment: more of it may still come.
+    settle_.start(assembler_.holdsShortReply() ? timing().shortReplyMs : timing().settleMs);
   }
 }
 
 void ExchangeLink::settle() {
   if (raw_ || delivering_) return;
-  if (settlingShort_) {
-    settlingShort_ = false;
-    if (auto r = assembler_.takeAtEnd()) deliver(*r);
-    return;
-  }
-  if (auto r = assembler_.takeQuiet()) {
-    deliver(*r);
-  } else if (assembler_.holdsShortReply()) {
-    // More of it may still come; once nothing has for a longer moment, it is whole as it stands.
-    settlingShort_ = true;
-    settle_.start(std::max(0, timing().shortReplyMs - timing().settleMs));
-  }
+  if (auto r = assembler_.takeQuiet()) deliver(*r);
 }
 
 void ExchangeLink::lost() {
@@ -150,7 +138,7 @@ void ExchangeLink::lost() {
   if (!raw_ && !delivering_ && !assembler_.empty()) {
     settle_.stop();
     QPointer<ExchangeLink> self(this);
-    if (auto r = assembler_.takeAtEnd()) deliver(*r);
+    if (auto r = assembler_.takeQuiet()) deliver(*r);
     if (!self) return;
   }
   if (waiting_) timer_.start(0);

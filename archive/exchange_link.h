@@ -86,8 +86,6 @@ class ExchangeLink : public QObject {
   bool raw_ = false;
   bool lost_ = false;
   bool delivering_ = false;
-  // The settle timer is waiting the longer moment a short reply is given.
-  bool settlingShort_ = false;
 };
 
 }  // namespace arch

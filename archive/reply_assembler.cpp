@@ -67,7 +67,7 @@ bool lacksFields(const QByteArray& text) {
 
 // A reply that may legally be short but may also be still coming: the index details have up to
 // four fields, and a server that sends them in pieces may pause between them for longer than the
-// first quiet moment on a busy machine. It waits a longer quiet moment for the rest (a field it
+// usual quiet moment on a busy machine. It waits a longer quiet moment for the rest (a field it
 // lacks keeps its old value).
 bool shortOfFields(const QByteArray& text) {
   return text.startsWith(kIndexDetails) &&
@@ -82,9 +82,7 @@ bool cannotBeWhole(const QByteArray& text) {
 
 }  // namespace
 
-bool isIncompleteReply(const QByteArray& text) {
-  return cannotBeWhole(text) || (text.size() < ReplyAssembler::kMaxReply && shortOfFields(text));
-}
+bool isIncompleteReply(const QByteArray& text) { return cannotBeWhole(text); }
 
 QByteArray ReplyAssembler::take(qsizetype length) {
   QByteArray reply = buffer_.left(length);
@@ -115,17 +113,11 @@ std::optional<QByteArray> ReplyAssembler::takeReady() {
   return std::nullopt;
 }
 
-std::optional<QByteArray> ReplyAssembler::takeQuiet() {
-  if (auto r = takeReady()) return r;
-  if (isIncompleteReply(buffer_)) return std::nullopt;
-  return take(buffer_.size());
-}
-
 bool ReplyAssembler::holdsShortReply() const {
-  return !buffer_.isEmpty() && !cannotBeWhole(buffer_) && buffer_.size() < kMaxReply && shortOfFields(buffer_);
+  return !cannotBeWhole(buffer_) && buffer_.size() < kMaxReply && shortOfFields(buffer_);
 }
 
-std::optional<QByteArray> ReplyAssembler::takeAtEnd() {
+std::optional<QByteArray> ReplyAssembler::takeQuiet() {
   if (auto r = takeReady()) return r;
   if (cannotBeWhole(buffer_)) return std::nullopt;
   return take(buffer_.size());

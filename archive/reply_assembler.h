@@ -16,17 +16,15 @@ class ReplyAssembler {
   // A reply that is complete without waiting: one followed by the start of another reply, or a
   // fixed reply that fills the buffer.
   std::optional<QByteArray> takeReady();
-  // After the connection has been quiet for a moment: the buffer as one reply, unless it is still
-  // the beginning of a reply or lacks a field that its keyword requires (then more must come), or
-  // is a reply that may be short (below).
-  std::optional<QByteArray> takeQuiet();
   // The buffer is a reply that may be whole though its form allows more of it: index details with
-  // fewer than four fields, which a server may send short or in pieces. It is whole once the
-  // connection has stayed quiet for a longer moment (takeAtEnd then gives it).
+  // fewer than four fields, which a server may send short or in pieces. The connection must stay
+  // quiet for a longer moment before it is taken, so that a pause between pieces does not cut it.
   bool holdsShortReply() const;
-  // When nothing more can come or be waited for (the connection ended, the watchdog ran out): the
-  // buffer as one reply also when its form said more was to come, unless it cannot be whole.
-  std::optional<QByteArray> takeAtEnd();
+  // Once the connection has been quiet for as long as the buffer asks (the longer moment for a
+  // short reply), or when nothing more can come or be waited for (the connection ended, the
+  // watchdog ran out): the buffer as one reply, unless it cannot be whole (it is still the
+  // beginning of a reply, or lacks a field that its keyword requires).
+  std::optional<QByteArray> takeQuiet();
   bool empty() const { return buffer_.isEmpty(); }
   void clear() { buffer_.clear(); }
 
@@ -35,8 +33,8 @@ class ReplyAssembler {
   QByteArray buffer_;
 };
 
-// Whether text is only the start of a reply that is still arriving, or one whose form says that
-// more of it is coming.
+// Whether text cannot be a whole reply: it is only the start of a reply that is still arriving,
+// or one whose form says that more of it is coming.
 bool isIncompleteReply(const QByteArray& text);
 
 }  // namespace arch

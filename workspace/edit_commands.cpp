@@ -10,7 +10,6 @@
 #include "workspace/frm_img_clnt.h"
 #include "workspace/mod_vars.h"
 #include "workspace/page_strip.h"
-#include "workspace/thumb_strip.h"
 #include "workspace/window_openers.h"
 
 #include <QAction>
@@ -40,7 +39,6 @@ void mnuEdit_Click(frmImgClntForm& w) {
 void mnuEditUndo_Click(frmImgClntForm& w) {
   w.ixMain->UndoLast();
   document().state().pageModified = true;
-  w.strip().showEdited(document().state().currentPage, w.ixMain->bitmap());
 }
 
 void mnuEditCopy_Click(frmImgClntForm& w) {

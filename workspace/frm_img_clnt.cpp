@@ -238,6 +238,10 @@ void frmImgClntForm::buildPanes() {
             rt::RunGuarded([&] { used = stripKey(e); });
             return used;
           }});
+  // A change of the page in the page view (an operation, a tool's result, a paste, an undo) shows
+  // in its thumbnail at once, not only once the edit is kept with the page.
+  connect(ixMain, &img::ImagingControl::PictureChanged, this,
+          [this] { strip_->showEdited(ws::document().state().currentPage, ixMain->bitmap()); });
 
   twnMain = new ScanningControl(this);
   connect(twnMain, &ScanningControl::ImageAcquired, this, [this] { ws::scannedPageArrived(*this); });

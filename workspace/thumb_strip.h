@@ -75,9 +75,9 @@ class ThumbStrip {
   void scrolled();
   // The pages changed (number, order, captions, selection or pictures): shown as they are now.
   void pagesChanged();
-  // The page shown in the page view was changed there (turned, mirrored, an edit undone): its slot
-  // shows the page view's picture at once, not only once another page is shown and the edit is
-  // kept with the page.
+  // The page shown in the page view was changed there (an operation, a tool's result, a paste, an
+  // undo): its slot shows the page view's picture at once, not only once another page is shown and
+  // the edit is kept with the page.
   void showEdited(int index, const img::Bitmap& picture);
   // No document: no slot, and the next document's strip starts at its top.
   void empty();

@@ -6,7 +6,6 @@
 #include "workspace/document/document_session.h"
 #include "workspace/frm_img_clnt.h"
 #include "workspace/mod_vars.h"
-#include "workspace/thumb_strip.h"
 #include "workspace/window_openers.h"
 
 #include <type_traits>
@@ -17,9 +16,8 @@ namespace {
 
 // Runs a direct operation on the page view as the tool dialogs run theirs: with the busy pointer,
 // and on a large page beside the window while a progress window keeps it painting. Like every
-// tool that changes the page, it clears the selection and sets both modified flags; the page's
-// thumbnail turns (or mirrors) with it at once. A failure is shown and leaves the page, the
-// selection and the flags as they were.
+// tool that changes the page, it clears the selection and sets both modified flags; a failure is
+// shown and leaves the page, the selection and the flags as they were.
 // op either makes a new picture from the page or changes a copy of it.
 template <class Op>
 void direct(frmImgClntForm& f, Op op) {
@@ -30,7 +28,6 @@ void direct(frmImgClntForm& f, Op op) {
   if (!done) return;
   f.fnClearSelection();
   ws::document().markModified();
-  f.strip().showEdited(ws::document().state().currentPage, f.ixMain->bitmap());
 }
 
 // Shows a tool dialog, with the operation word it reads when there is one.

@@ -122,11 +122,13 @@ int32_t filePageCount(const HeldFile& file) {
 
 namespace {
 
-// What a path that is neither a file nor a folder is, for the message that refuses it.
-QString kindOf(mode_t mode) {
-  if (S_ISFIFO(mode)) return QStringLiteral("a named pipe");
-  if (S_ISSOCK(mode)) return QStringLiteral("a socket");
-  return QStringLiteral("a device");
+// The refusal of a path that is no regular file: what it is.
+QString notAFileText(const QString& path, mode_t mode) {
+  if (S_ISDIR(mode)) return QStringLiteral("Cannot open %1: it is a folder").arg(path);
+  const QString kind = S_ISFIFO(mode)   ? QStringLiteral("a named pipe")
+                       : S_ISSOCK(mode) ? QStringLiteral("a socket")
+                                        : QStringLiteral("a device");
+  return QStringLiteral("Cannot open %1: it is %2, not a file").arg(path, kind);
 }
 
 }  // namespace
@@ -141,7 +143,7 @@ int openFileToRead(const QString& path) {
     // A socket cannot be opened at all: what it is says more than the system's reason.
     struct stat st {};
     if (::stat(native.constData(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
-      fail(75, QStringLiteral("Cannot open %1: it is %2, not a file").arg(path, kindOf(st.st_mode)));
+      fail(75, notAFileText(path, st.st_mode));
     if (error == ENOENT || error == ENOTDIR) fail(53, QStringLiteral("File not found: %1").arg(path));
     if (error == EACCES || error == EPERM) fail(70, QStringLiteral("Cannot open %1: no permission to read it").arg(path));
     fail(75, QStringLiteral("Cannot open %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error))));
@@ -153,8 +155,7 @@ int openFileToRead(const QString& path) {
   if (!known || !S_ISREG(st.st_mode)) {
     ::close(fd);
     if (!known) fail(75, QStringLiteral("Cannot open %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error))));
-    if (S_ISDIR(st.st_mode)) fail(75, QStringLiteral("Cannot open %1: it is a folder").arg(path));
-    fail(75, QStringLiteral("Cannot open %1: it is %2, not a file").arg(path, kindOf(st.st_mode)));
+    fail(75, notAFileText(path, st.st_mode));
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;

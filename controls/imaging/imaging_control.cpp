@@ -43,7 +43,8 @@ bool ImagingControl::hasImage() const { return d->imgW > 0 && d->imgH > 0; }
 
 const Bitmap& ImagingControl::bitmap() const { return d->bmp; }
 
-// Called after d->bmp changed: facts, caches, view.
+// Called after d->bmp changed: facts, caches, view. A picture shown anew starts at its top-left;
+// one changed where it stands keeps the view, and its change is told.
 void ImagingControl::afterPictureChanged(bool resetView) {
   d->imgW = d->bmp.width();
   d->imgH = d->bmp.height();
@@ -57,6 +58,7 @@ void ImagingControl::afterPictureChanged(bool resetView) {
   }
   updateScrollBars();
   if (d->redraw) update();
+  if (!resetView) Q_EMIT PictureChanged();
 }
 
 void ImagingControl::pushUndo() {
@@ -139,6 +141,7 @@ void ImagingControl::pictureEdited(const QRect& area) {
   d->fittedFor = QSize();
   d->zoomed = QImage();
   if (d->redraw) update();
+  Q_EMIT PictureChanged();
 }
 
 plat::HGLOBAL ImagingControl::ImageHandleCopy() const {
@@ -170,6 +173,7 @@ void ImagingControl::setImageHandle(plat::HGLOBAL handle) {
     return;
   }
   takePicture(std::move(b));
+  Q_EMIT PictureChanged();
 }
 
 // A new picture that did not come from a file: no undo, selection or file facts carry over.

@@ -235,6 +235,9 @@ class ImagingControl : public QWidget {
   void Scroll();
   // A page was read from a file (SourceFile); its picture and annotations are in place.
   void PageLoaded();
+  // The picture was changed where it stands: an operation, a paste, an undo, a picture put in
+  // through setImageHandle. Not when a file's page or a new picture is shown.
+  void PictureChanged();
 
  protected:
   void paintEvent(QPaintEvent* e) override;

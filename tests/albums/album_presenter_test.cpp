@@ -7,6 +7,7 @@
 #include "tests/albums/album_fixture.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/temp_dir.h"
+#include "workspace/file_commands.h"
 #include "workspace/mod_vars.h"
 
 #include <QApplication>
@@ -228,10 +229,14 @@ TEST_F(AlbumPresenterTest, ANameWithoutAnExtensionIsSavedAsAnAlbum) {
   EXPECT_TRUE(p.mstrAlbumPath.isEmpty());
 }
 
-// The album dialogs start in the open album's folder, and at home while the album has no file;
-// never in the folder the program happens to run in.
-TEST_F(AlbumPresenterTest, TheAlbumDialogsStartInTheAlbumsFolderOrAtHome) {
+// The album dialogs start where File > Open would with the album as the document: in the open
+// album's folder, and while the album has no file in the folder a file was last opened from (else
+// at home); never in the folder the program happens to run in.
+TEST_F(AlbumPresenterTest, TheAlbumDialogsStartInTheAlbumsFolderOrWhereFilesWereOpened) {
   ScriptedDialogs dialogs;
+  const QString opened = dir.file("scans");
+  QDir().mkpath(opened);
+  ws::lastOpenFolder() = opened;
   p.fnSetAlbumMode("NEW");
   p.rows.push_back({"/x.tif", "1", "a"});
   dialogs.cancelDialog(rt::DialogKind::Save).cancelDialog(rt::DialogKind::Open);
@@ -243,10 +248,10 @@ TEST_F(AlbumPresenterTest, TheAlbumDialogsStartInTheAlbumsFolderOrAtHome) {
   dialogs.cancelDialog(rt::DialogKind::Open).cancelDialog(rt::DialogKind::Open);
   p.tlbRec_ButtonClick("open");
   p.tlbRec_ButtonClick("add");
+  ws::lastOpenFolder().clear();
   ASSERT_EQ(dialogs.calls().size(), 4u);
-  const QString home = QDir::homePath();
   const QString folder = QFileInfo(album).absolutePath();
-  const QString expected[] = {home, home, folder, folder};
+  const QString expected[] = {opened, opened, folder, folder};
   for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(dialogs.calls()[i].request.initDir, expected[i]) << dialogs.calls()[i].request.title.toStdString();
 }
 

@@ -149,14 +149,14 @@ TEST_F(PagePickerTest, EnterAfterAMousePickAddsThePagesAsTheCommandThatOpenedThe
   struct Case {
     const char* name;
     void (*command)(frmImgClntForm&);
-    bool atTheEnd;  // where page B lands among the document's pages
-  } cases[] = {{"Edit > Append", &ws::mnuEditAppend_Click, true}, {"Edit > Insert", &ws::mnuEditInsert_Click, false}};
+    int landsAt;  // where page B lands among the document's pages (page 1 is the current one)
+  } cases[] = {{"Edit > Append", &ws::mnuEditAppend_Click, 5}, {"Edit > Insert", &ws::mnuEditInsert_Click, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     frmImgClntForm* w = window();
     bool closed = false;
     w->fnCloseFile(false, closed);
-    w->fnOpenImgFile(file(QStringLiteral("doc-%1.tif").arg(c.atTheEnd), kDoc, 4));
+    w->fnOpenImgFile(file(QStringLiteral("doc-%1.tif").arg(c.landsAt), kDoc, 4));
     w->ixTmb_Click(0);
     dialogs.answerFile(rt::DialogKind::Open, source);
     bool shown = false;
@@ -177,7 +177,7 @@ TEST_F(PagePickerTest, EnterAfterAMousePickAddsThePagesAsTheCommandThatOpenedThe
     c.command(*w);
     ASSERT_TRUE(shown);
     ASSERT_EQ(pageCount(), 6);
-    EXPECT_EQ(colour(5) == B, c.atTheEnd);
+    EXPECT_EQ(colour(c.landsAt), B);
     doc().docModified = doc().pageModified = false;
   }
 }

@@ -229,7 +229,6 @@ TEST(ReplyAssembly, SplitAndBackToBackReplies) {
       {"unknown text is one reply", {"HELLO", " WORLD"}, {"HELLO WORLD"}},
       {"fields not all there yet", {"ACK: INDICES, BYTES - A,P"}, {}},
       {"start of a keyword only", {"ARCH: PLEASE "}, {}},
-      {"index details short of their four fields", {"INDEX DETAILS - Name , 2", "0 , Da"}, {}},
       {"index details in pieces", {"INDEX DETAILS - Name , 2", "0 , Date , 1", "0 "}, {"INDEX DETAILS - Name , 20 , Date , 10 "}},
   };
   for (const Case& c : cases) EXPECT_EQ(assemble(c.arrivals), c.want) << c.name;
@@ -245,28 +244,28 @@ TEST(ReplyAssembly, ReplyWithFieldsWaitsForQuiet) {
   EXPECT_TRUE(a.empty());
 }
 
-// Index details short of four fields wait a longer quiet moment (more may come) and are whole
-// after it, as at the end of the connection; one that cannot be whole (a field cut off after its
-// separator, a keyword begun) is still not a reply.
-TEST(ReplyAssembly, AShortReplyIsWholeAfterALongerQuietAndACutOneIsNot) {
+// Index details short of four fields ask for a longer quiet moment (more may come) and are whole
+// after it, as at the end of the connection; other replies ask for the usual moment. One that
+// cannot be whole (a field cut off after its separator, a keyword begun) is still not a reply.
+TEST(ReplyAssembly, AShortReplyAsksForALongerQuietAndACutOneIsNoReply) {
   struct Case {
     const char* text;
+    bool longerQuiet;
     std::optional<QByteArray> reply;
-  } cases[] = {{"INDEX DETAILS - Name,20, Date ", QByteArray("INDEX DETAILS - Name,20, Date ")},
-               {"INDEX DETAILS - Name , Date ", QByteArray("INDEX DETAILS - Name , Date ")},
-               {"INDEX DETAILS - Name,20,", std::nullopt},
-               {"ACK: INDICES, BYTES - A,P", std::nullopt},
-               {"ARCH: PLEASE ", std::nullopt}};
+  } cases[] = {{"INDEX DETAILS - Name,20, Date ", true, QByteArray("INDEX DETAILS - Name,20, Date ")},
+               {"INDEX DETAILS - Name , Date ", true, QByteArray("INDEX DETAILS - Name , Date ")},
+               {"INDEX DETAILS - Name , 20 , Da", true, QByteArray("INDEX DETAILS - Name , 20 , Da")},
+               {"INDEX DETAILS - Name,20,Date,10", false, QByteArray("INDEX DETAILS - Name,20,Date,10")},
+               {"INDEX DETAILS - Name,20,", false, std::nullopt},
+               {"ACK: INDICES, BYTES - A,P", false, std::nullopt},
+               {"ARCH: PLEASE ", false, std::nullopt}};
   for (const Case& c : cases) {
     ReplyAssembler a;
     a.feed(c.text);
-    EXPECT_FALSE(a.takeQuiet()) << c.text;
-    EXPECT_EQ(a.holdsShortReply(), c.reply.has_value()) << c.text;
-    EXPECT_EQ(a.takeAtEnd(), c.reply) << c.text;
+    EXPECT_FALSE(a.takeReady()) << c.text;
+    EXPECT_EQ(a.holdsShortReply(), c.longerQuiet) << c.text;
+    EXPECT_EQ(a.takeQuiet(), c.reply) << c.text;
   }
-  ReplyAssembler whole;
-  whole.feed("INDEX DETAILS - Name,20,Date,10");
-  EXPECT_FALSE(whole.holdsShortReply());
 }
 
 TEST(ReplyAssembly, OverlongTextIsHandedOnInPieces) {

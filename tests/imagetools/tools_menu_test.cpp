@@ -1,6 +1,7 @@
 // The main window's Tools menu and File > New with the image tools: the menu tree, the words the
 // commands store, the dialogs they open and what the direct operations do to the page.
 #include "imagetools/frm_i_level.h"
+#include "imagetools/frm_img_col_sep.h"
 #include "imagetools/frm_img_new.h"
 #include "imagetools/frm_img_proc.h"
 #include "imagetools/register_windows.h"
@@ -14,6 +15,7 @@
 #include <QDeadlineTimer>
 #include <QPushButton>
 #include <QTimer>
+#include <functional>
 
 namespace {
 
@@ -181,10 +183,12 @@ TEST_F(ToolsMenu, DirectOperationsTurnThePageAndMarkItModified) {
   EXPECT_EQ(w->ixMain->ImageWidth(), 2100);
 }
 
-// A page turned in the page view turns in the strip at once, while it is still the page shown;
-// an undo turns it back there too. The other pages stay as they were.
-TEST_F(ToolsMenu, ATurnedPagesThumbnailTurnsWithIt) {
+// Every change of the page in the page view shows in its thumbnail at once, while it is still the
+// page shown: an operation of the menu, the result of a tool's dialog, an undo. The other pages stay
+// as they were.
+TEST_F(ToolsMenu, AnEditedPagesThumbnailChangesWithIt) {
   frmImgClntForm* w = window();
+  registerImageToolsWindows();
   w->fnOpenImgFile(file(QStringLiteral("pages.tif"), {{40, 30, 0x336699}, {40, 30, 0x996633}}, 4));
   w->ixTmb_Click(1);
   ws::ThumbStrip& strip = w->strip();
@@ -192,13 +196,42 @@ TEST_F(ToolsMenu, ATurnedPagesThumbnailTurnsWithIt) {
   while (!(strip.hasPicture(0) && strip.hasPicture(1)) && !deadline.hasExpired())
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   ASSERT_TRUE(strip.hasPicture(0) && strip.hasPicture(1));
-  auto upright = [&](int page) { return strip.picture(page).width() > strip.picture(page).height(); };
-  w->Menu(QStringLiteral("mnuToolsRight"))->trigger();
-  EXPECT_EQ(doc().currentPage, 1);
-  EXPECT_FALSE(upright(1));
-  EXPECT_TRUE(upright(0));
-  ws::mnuEditUndo_Click(*w);
-  EXPECT_TRUE(upright(1));
+  const QImage first = strip.picture(0);
+  auto centre = [](const QImage& i) { return i.pixel(i.width() / 2, i.height() / 2) & 0xFFFFFF; };
+  // Through a tool's own dialog, as the user confirms it.
+  auto throughDialog = [w](const char* item, std::function<void()> confirm) {
+    QTimer::singleShot(0, confirm);
+    w->Menu(QLatin1String(item))->trigger();
+  };
+  const struct {
+    const char* name;
+    std::function<void()> edit;
+  } edits[] = {
+      {"Rotate Right", [w] { w->Menu(QStringLiteral("mnuToolsRight"))->trigger(); }},
+      {"Edit > Undo", [w] { ws::mnuEditUndo_Click(*w); }},
+      {"Negate", [&] { throughDialog("mnuToolsNegate", [] { frmImgProc->cmdApply->click(); }); }},
+      {"Separation, a channel selected",
+       [&] {
+         throughDialog("mnuToolsSeparation", [] {
+           frmImgColSepForm* f = frmImgColSep.get();
+           f->cmbSepType->setCurrentIndex(0);
+           f->ixC_Click(0);
+           f->cmdSelect->click();
+         });
+       }},
+  };
+  for (const auto& e : edits) {
+    SCOPED_TRACE(e.name);
+    const QImage before = strip.picture(1);
+    e.edit();
+    EXPECT_EQ(doc().currentPage, 1);
+    const QImage page = w->ixMain->Picture(), thumb = strip.picture(1);
+    ASSERT_FALSE(thumb.isNull());
+    EXPECT_NE(thumb, before) << "the edit changed the thumbnail";
+    EXPECT_EQ(thumb.width() > thumb.height(), page.width() > page.height());
+    EXPECT_EQ(centre(thumb), centre(page));
+    EXPECT_EQ(strip.picture(0), first);
+  }
 }
 
 TEST_F(ToolsMenu, AnEffectAppliedThroughTheRealDialogChangesThePage) {

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QStyle>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace img;
@@ -470,6 +471,42 @@ TEST_F(Control, EditsChangeThePictureAndCanBeUndone) {
   ImagingControl empty;
   EXPECT_THROW(empty.Mirror(), rt::RuntimeError);
   EXPECT_EQ(empty.UndoAvailable(), 0);
+}
+
+// A change of the picture where it stands is told (the main window's strip follows it); a file's
+// page or a new picture shown is not a change of the picture that was there.
+TEST_F(Control, ChangesOfThePictureAreToldAndPicturesShownAnewAreNot) {
+  const QString p = threePages();
+  const struct {
+    const char* name;
+    std::function<void()> act;
+    bool told;
+  } cases[] = {
+      {"a file's page", [&] { c.setSourceFile(p); }, false},
+      {"a new picture", [&] { c.showNewPicture(pattern(8, 6, 24)); }, false},
+      {"a blank picture", [&] { c.CreateBlankImage(30, 20, 24, 0xFFFFFF); }, false},
+      {"an operation", [&] { c.RotateBy(90); }, true},
+      {"an undo", [&] { c.UndoLast(); }, true},
+      {"a picture replaced", [&] { c.setBitmap(pattern(8, 6, 8)); }, true},
+      {"a picture put in", [&] {
+         ImagingControl other;
+         other.CreateBlankImage(5, 5, 8, 0);
+         c.setImageHandle(other.ImageHandleCopy());
+       }, true},
+      {"a paste merged", [&] {
+         ImagingControl picture;
+         picture.CreateBlankImage(4, 3, 24, 0x0000FF);
+         imgtest::floatPicture(c, picture);
+         c.MergeArea();
+       }, true},
+      {"no picture", [&] { c.setSourceFile(QString()); }, false},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    QSignalSpy changed(&c, &ImagingControl::PictureChanged);
+    k.act();
+    EXPECT_EQ(!changed.isEmpty(), k.told);
+  }
 }
 
 TEST_F(Control, NewPictureStartsWithoutUndo) {
