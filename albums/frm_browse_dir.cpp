@@ -6,6 +6,8 @@
 #include "albums/thumb_magnifier.h"
 #include "controls/imaging/formats/format_entry.h"
 #include "runtime/screen.h"
+#include "workspace/document/document_session.h"
+#include "workspace/file_commands.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -70,7 +72,9 @@ frmBrowseDirForm::frmBrowseDirForm() {
   connect(cmdSelect, &QPushButton::clicked, this, [this] { cmdSelect_Click(); });
   connect(cmdClose, &QPushButton::clicked, this, [this] { Unload(); });
 
-  albums::linkFolderLists(drvSel, dirSel, fleSel, QDir::currentPath());
+  // Where File > Open would start: the document's folder, the last one opened from, or home; not the
+  // folder the program happened to be started in.
+  albums::linkFolderLists(drvSel, dirSel, fleSel, ws::openDialogFolder(ws::document().state().path));
 }
 
 void frmBrowseDirForm::dirSel_Change() { fleSel->setPath(dirSel->Path()); }

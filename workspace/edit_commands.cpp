@@ -7,6 +7,7 @@
 #include "runtime/message_boxes.h"
 #include "workspace/clipboard_picture.h"
 #include "workspace/document/document_session.h"
+#include "workspace/file_commands.h"
 #include "workspace/frm_img_clnt.h"
 #include "workspace/mod_vars.h"
 #include "workspace/page_strip.h"
@@ -101,6 +102,7 @@ void pickPagesToAdd(frmImgClntForm& w, bool insert) {
   document().storePageEdits();
   w.cdgMain.DialogTitle = QStringLiteral("Select Source File");
   w.cdgMain.FileName = QString();
+  w.cdgMain.InitDir = openDialogFolder(document().state().path);
   w.cdgMain.CancelError = true;
   try {
     w.cdgMain.ShowOpen();

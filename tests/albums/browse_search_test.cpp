@@ -53,6 +53,15 @@ class BrowseDirTest : public MainWindowTest {
 
 }  // namespace
 
+// The browser starts in the open document's folder, as File > Open would, not in the folder the
+// program was started in.
+TEST_F(BrowseDirTest, TheBrowserStartsInTheDocumentsFolder) {
+  const QString pics = folder(3);
+  window()->fnOpenImgFile(QDir(pics).filePath(QStringLiteral("f000.png")));
+  ASSERT_NE(QDir::currentPath(), pics);
+  EXPECT_EQ(frmBrowseDir->dirSel->Path(), pics);
+}
+
 TEST_F(BrowseDirTest, PagesOf40SkipUnreadableFilesWithoutGaps) {
   frmBrowseDirForm* b = browser(folder(41));
   b->cmdDisplay40_Click();

@@ -199,6 +199,8 @@ TEST_F(PagePickerTest, AppendAndInsertAskForTheSourceFileFirst) {
   EXPECT_TRUE(gstrAppendFile.isEmpty());
   ASSERT_EQ(dialogs.calls().size(), 3u);
   EXPECT_EQ(dialogs.calls()[0].text, QStringLiteral("Select Source File"));
+  // It starts in the document's folder, not in the folder the program was started in.
+  EXPECT_EQ(dialogs.calls()[0].request.initDir, QFileInfo(doc().path).absolutePath());
   // The registered picker is the real one.
   ws::clearWindowOpeners();
   registerAlbumWindows();
