@@ -38,6 +38,8 @@ void mnuEdit_Click(frmImgClntForm& w) {
 // The document's flag stays as it was; the shown page now differs from what the document holds of
 // it, and goes back to it before another page shows or the document is written.
 void mnuEditUndo_Click(frmImgClntForm& w) {
+  // Nothing to undo (another page is shown since): the page stays as it is, unmarked.
+  if (w.ixMain->UndoAvailable() == 0) return;
   w.ixMain->UndoLast();
   document().state().pageModified = true;
 }

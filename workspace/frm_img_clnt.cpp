@@ -239,9 +239,12 @@ void frmImgClntForm::buildPanes() {
             return used;
           }});
   // A change of the page in the page view (an operation, a tool's result, a paste, an undo) shows
-  // in its thumbnail at once, not only once the edit is kept with the page.
-  connect(ixMain, &img::ImagingControl::PictureChanged, this,
-          [this] { strip_->showEdited(ws::document().state().currentPage, ixMain->bitmap()); });
+  // in its thumbnail at once, not only once the edit is kept with the page; and Undo follows it,
+  // so that Ctrl+Z works before the Edit menu has been opened.
+  connect(ixMain, &img::ImagingControl::PictureChanged, this, [this] {
+    strip_->showEdited(ws::document().state().currentPage, ixMain->bitmap());
+    Menu(QStringLiteral("mnuEditUndo"))->setEnabled(ixMain->UndoAvailable() != 0);
+  });
 
   twnMain = new ScanningControl(this);
   connect(twnMain, &ScanningControl::ImageAcquired, this, [this] { ws::scannedPageArrived(*this); });

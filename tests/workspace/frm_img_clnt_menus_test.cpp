@@ -202,7 +202,21 @@ TEST_F(MainWindowTest, TheCommonKeysRunTheirCommands) {
        }},
       {"Ctrl+N asks for a new image", Qt::Key_N, Qt::ControlModifier, [] {},
        [&] { EXPECT_EQ(opened, QStringList{QStringLiteral("frmImgNew")}); }},
-      {"Ctrl+Q ends the program", Qt::Key_Q, Qt::ControlModifier, [] {}, [] { EXPECT_FALSE(frmImgClnt.IsLoaded()); }},
+      // Undo follows the page's edits, not only the opening of the Edit menu: opened while there
+      // was nothing to undo, the menu left Undo off.
+      {"Ctrl+Z undoes a turn made with Ctrl+R", Qt::Key_Z, Qt::ControlModifier, [&] {
+         // Alt+E opens the Edit menu, Escape closes it and leaves the menu bar.
+         type(Qt::Key_E, Qt::AltModifier);
+         ASSERT_TRUE(QApplication::activePopupWidget());
+         QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+         type(Qt::Key_Escape, Qt::NoModifier);
+         ASSERT_FALSE(QApplication::activePopupWidget());
+         ASSERT_FALSE(w->Menu(QStringLiteral("mnuEditUndo"))->isEnabled());
+         type(Qt::Key_R, Qt::ControlModifier);
+         EXPECT_EQ(w->ixMain->ImageWidth(), 300);
+       },
+       [w] { EXPECT_EQ(w->ixMain->ImageWidth(), 400); }},
+      {"Ctrl+Q ends the program", Qt::Key_Q, Qt::ControlModifier, [] { doc().docModified = doc().pageModified = false; }, [] { EXPECT_FALSE(frmImgClnt.IsLoaded()); }},
   };
   w->fnOpenImgFile(bmp);
   w->ixMain->SetZoom(1.0f);
