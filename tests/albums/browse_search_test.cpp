@@ -55,12 +55,18 @@ class BrowseDirTest : public MainWindowTest {
 }  // namespace
 
 // The browser starts in the open document's folder, as File > Open would, not in the folder the
-// program was started in.
-TEST_F(BrowseDirTest, TheBrowserStartsInTheDocumentsFolder) {
+// program was started in, and shows that folder's first pictures at once, the first one picked.
+TEST_F(BrowseDirTest, TheBrowserStartsInTheDocumentsFolderShowingItsPictures) {
   const QString pics = folder(3);
   window()->fnOpenImgFile(QDir(pics).filePath(QStringLiteral("f000.png")));
   ASSERT_NE(QDir::currentPath(), pics);
-  EXPECT_EQ(frmBrowseDir->dirSel->Path(), pics);
+  frmBrowseDirForm* b = frmBrowseDir.get();
+  EXPECT_EQ(b->dirSel->Path(), pics);
+  ASSERT_TRUE(b->fraSelImage->waitUntilLoaded());
+  EXPECT_EQ(b->fraSelImage->cellCount(), 3);
+  EXPECT_EQ(b->Caption(), "   Browse Directory - " + pics);
+  EXPECT_EQ(b->fleSel->FileName(), "f000.png");
+  EXPECT_TRUE(b->cmdSelect->isEnabled());
 }
 
 // The keyword search starts where the album dialogs start without an album (where a file was last
