@@ -138,9 +138,13 @@ void AlbumPresenter::fnOpenAlbum(const QString& path) {
 }
 
 void AlbumPresenter::fnSaveAlbum() {
-  QString target = mstrAlbumPath;
+  // After a write that failed the album is saved under a name the user chooses again (the same
+  // one, or one in a folder that can be written): asking nothing would fail the same way for ever.
+  QString target = saveFailed_ ? QString() : mstrAlbumPath;
   if (target.isEmpty()) {
-    if (rows.empty() || !chooseFile(QStringLiteral("Save Album As"), kAlbumFilter, true, mstrAlbumPath, target)) return;
+    if ((rows.empty() && mstrAlbumPath.isEmpty()) ||
+        !chooseFile(QStringLiteral("Save Album As"), kAlbumFilter, true, mstrAlbumPath, target))
+      return;
     target = trimBlanks(target);
     if (target.isEmpty()) return;
     // A name typed without an extension gets the album's, so that the album dialogs list the file
@@ -151,16 +155,19 @@ void AlbumPresenter::fnSaveAlbum() {
                  rt::vbYesNo) != rt::vbYes)
       return;
   }
-  mstrAlbumPath = target;
   std::vector<AlbumRecord> records;
   records.reserve(rows.size());
   for (const AlbumRow& r : rows) records.push_back(r);
   try {
     writeAlbumFile(target, records);
   } catch (const rt::RuntimeError& e) {
+    // The album keeps the name it had (a new one stays untitled), and the next save asks for one.
+    saveFailed_ = true;
     rt::ShowError(e.Description());
     return;
   }
+  saveFailed_ = false;
+  mstrAlbumPath = target;
   fnSetAlbumMode(QStringLiteral("SAVE"));
 }
 
@@ -185,6 +192,7 @@ bool AlbumPresenter::savePrompt() {
 
 void AlbumPresenter::fnSetAlbumMode(const QString& word) {
   if (word == QStringLiteral("NEW")) {
+    saveFailed_ = false;
     mstrAlbumPath.clear();
     mblnModified = mblnSaved = false;
     view_->unloadPreview();
@@ -195,6 +203,7 @@ void AlbumPresenter::fnSetAlbumMode(const QString& word) {
     uncheckSort();
     caption = kCaptionPrefix + QStringLiteral("New File");
   } else if (word == QStringLiteral("OPEN")) {
+    saveFailed_ = false;
     mblnModified = mblnSaved = false;
     view_->unloadPreview();
     enable({"new", "open", "save", "close", "search", "add"}, true);
@@ -214,6 +223,7 @@ void AlbumPresenter::fnSetAlbumMode(const QString& word) {
     orderRule();
     caption = kCaptionPrefix + plat::displayPath(mstrAlbumPath);
   } else if (word == QStringLiteral("CLOSE")) {
+    saveFailed_ = false;
     mstrAlbumPath.clear();
     mblnModified = mblnSaved = false;
     view_->unloadPreview();

@@ -84,7 +84,8 @@ class AlbumPresenter {
   // Replaces the album by the file's records; raises rt::RuntimeError when the file cannot be read
   // (the rows read so far stay, as the file was opened).
   void fnOpenAlbum(const QString& path);
-  // Saves; a completed save sets mblnSaved. Errors are shown.
+  // Saves; a completed save sets mblnSaved and the path. Errors are shown; a save that failed
+  // leaves the path as it was (empty for a new album) and the next save asks for a name.
   void fnSaveAlbum();
   void fnSetAlbumMode(const QString& word);
   void fnShowAlbumList();
@@ -133,6 +134,8 @@ class AlbumPresenter {
   void imageSearch();
 
   AlbumView* view_;
+  // The last write of this album failed: the next save asks for a name.
+  bool saveFailed_ = false;
 };
 
 // The whole-second interval of the slide show in milliseconds: half to even, as the runtime rounds.

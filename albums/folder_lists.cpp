@@ -11,16 +11,26 @@
 
 namespace albums {
 
-QStringList listFiles(const QString& folder, const QStringList& patterns) {
+namespace {
+std::vector<QRegularExpression> wildcards(const QStringList& patterns) {
   std::vector<QRegularExpression> res;
   for (const QString& p : patterns)
     res.emplace_back(QRegularExpression::wildcardToRegularExpression(p), QRegularExpression::CaseInsensitiveOption);
-  QStringList out;
+  return res;
+}
+bool matchesAny(const std::vector<QRegularExpression>& res, const QString& name) {
+  return std::any_of(res.begin(), res.end(), [&](const QRegularExpression& re) { return re.match(name).hasMatch(); });
+}
+}  // namespace
+
+QStringList listFiles(const QString& folder, const QStringList& patterns, const QStringList& leading) {
+  const std::vector<QRegularExpression> res = wildcards(patterns), first = wildcards(leading);
+  QStringList front, back;
   for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase)) {
-    if (res.empty() || std::any_of(res.begin(), res.end(), [&](const QRegularExpression& re) { return re.match(name).hasMatch(); }))
-      out << name;
+    if (!res.empty() && !matchesAny(res, name)) continue;
+    (matchesAny(first, name) ? front : back) << name;
   }
-  return out;
+  return front + back;
 }
 
 }  // namespace albums
@@ -103,9 +113,14 @@ void FileListBox::setPattern(const QString& pattern) {
   refresh();
 }
 
+void FileListBox::setLeadingPattern(const QString& pattern) {
+  leading_ = pattern.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+  refresh();
+}
+
 void FileListBox::refresh() {
   clear();
-  if (!path_.isEmpty()) addItems(albums::listFiles(path_, patterns_));
+  if (!path_.isEmpty()) addItems(albums::listFiles(path_, patterns_, leading_));
 }
 
 QString FileListBox::List(int i) const {

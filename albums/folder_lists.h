@@ -11,8 +11,8 @@
 namespace albums {
 
 // Files of a folder as the file list shows them: sorted by name, matching one of the patterns
-// (every file when there is none).
-QStringList listFiles(const QString& folder, const QStringList& patterns);
+// (every file when there is none), those that match one of the leading patterns first.
+QStringList listFiles(const QString& folder, const QStringList& patterns, const QStringList& leading = {});
 
 }  // namespace albums
 
@@ -52,6 +52,8 @@ class FileListBox : public QListWidget {
   void setPath(const QString& path);
   // Patterns separated by ';' ("*.BMP;*.JPG"), matched without regard to case.
   void setPattern(const QString& pattern);
+  // Files that match these patterns (as above) are listed before the others.
+  void setLeadingPattern(const QString& pattern);
   int ListCount() const { return count(); }
   QString List(int i) const;
   // The selected file's name ("" when none).
@@ -61,6 +63,7 @@ class FileListBox : public QListWidget {
  private:
   QString path_;
   QStringList patterns_;
+  QStringList leading_;
 };
 
 namespace albums {

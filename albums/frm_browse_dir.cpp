@@ -77,6 +77,10 @@ frmBrowseDirForm::frmBrowseDirForm() {
   albums::linkFolderLists(drvSel, dirSel, fleSel, ws::openDialogFolder(ws::document().state().path));
 }
 
+// The window opens on the first page of the folder it starts in, as the album manager opens on
+// its first thumbnails, rather than on one empty place until a display button is pressed.
+void frmBrowseDirForm::Form_Load() { cmdDisplay40_Click(); }
+
 void frmBrowseDirForm::dirSel_Change() { fleSel->setPath(dirSel->Path()); }
 
 void frmBrowseDirForm::fnLoadBrowsePage(bool paged, int first, int last, int page) {

@@ -45,6 +45,9 @@ class frmBrowseDirForm : public rt::Form {
   void ixTmb_MouseUp(int index);
   void ixTmb_DblClick(int index);
 
+ protected:
+  void Form_Load() override;
+
  private:
   bool selecting_ = false;
 };

@@ -10,8 +10,8 @@
 #include "runtime/errors.h"
 #include "runtime/message_boxes.h"
 #include "runtime/screen.h"
+#include "workspace/file_commands.h"
 
-#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -92,7 +92,11 @@ frmSearchForm::frmSearchForm() {
   connect(cmdClear, &QPushButton::clicked, this, [this] { cmdClear_Click(); });
   fraResults->hide();
 
-  albums::linkFolderLists(drvSel, dirSel, fleSel, QDir::currentPath());
+  // Every file of the folder is listed for orientation, the albums that a search reads first. The
+  // lists start where the album manager's dialogs start without an album: where a file was last
+  // opened, else at home; never in whatever folder the program was started from.
+  fleSel->setLeadingPattern(QStringLiteral("*.KVT"));
+  albums::linkFolderLists(drvSel, dirSel, fleSel, ws::openDialogFolder(QString()));
 }
 
 void frmSearchForm::txtKeyWord_LostFocus() { txtKeyWord->setText(txtKeyWord->text().trimmed().toUpper()); }

@@ -7,6 +7,7 @@
 #include "runtime/replacing_file.h"
 #include "workspace/first_activation.h"
 #include "workspace/frm_img_clnt.h"
+#include "workspace/mod_vars.h"
 #include "workspace/settings/frm_about.h"
 #include "workspace/settings/register_settings_windows.h"
 
@@ -31,6 +32,8 @@ void runAfterStart(const QString& step) {
       modal->close();
       return;
     }
+    // The window is up once it has shown and read what the command line named.
+    if (!modVars::gblnActivated) return;
     timer->stop();
     if (step == QLatin1String("quit")) {
       QCoreApplication::exit(0);

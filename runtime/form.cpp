@@ -2,6 +2,7 @@
 
 #include "runtime/leave_check.h"
 #include "runtime/screen.h"
+#include "runtime/window_place.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -10,6 +11,7 @@
 #include <QLayout>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 
 namespace rt {
@@ -102,19 +104,23 @@ double Form::Height() const { return Screen::ToTwipsY(frameGeometry().height());
 
 void Form::setLeft(double twips) { Move(twips, Top()); }
 void Form::setTop(double twips) { Move(Left(), twips); }
-void Form::setWidth(double twips) { Move(Left(), Top(), twips, Height()); }
-void Form::setHeight(double twips) { Move(Left(), Top(), Width(), twips); }
+// A size alone gives the form no place: it still shows where an unplaced form shows.
+void Form::setWidth(double twips) { resizeOuter(twips, -1); }
+void Form::setHeight(double twips) { resizeOuter(-1, twips); }
 
 void Form::Move(double left, double top, double width, double height) {
   move(Screen::ToPixelsX(left), Screen::ToPixelsY(top));
-  if (width >= 0 || height >= 0) {
-    // Twips give the outer size; the frame, where there is one, is taken off the client area.
-    const int frameW = frameGeometry().width() - geometry().width();
-    const int frameH = frameGeometry().height() - geometry().height();
-    const int w = width >= 0 ? Screen::ToPixelsX(width) - frameW : geometry().width();
-    const int h = height >= 0 ? Screen::ToPixelsY(height) - frameH : geometry().height();
-    resize(std::max(0, w), std::max(0, h));
-  }
+  resizeOuter(width, height);
+}
+
+void Form::resizeOuter(double width, double height) {
+  if (width < 0 && height < 0) return;
+  // Twips give the outer size; the frame, where there is one, is taken off the client area.
+  const int frameW = frameGeometry().width() - geometry().width();
+  const int frameH = frameGeometry().height() - geometry().height();
+  const int w = width >= 0 ? Screen::ToPixelsX(width) - frameW : geometry().width();
+  const int h = height >= 0 ? Screen::ToPixelsY(height) - frameH : geometry().height();
+  resize(std::max(0, w), std::max(0, h));
 }
 
 double Form::ScaleWidth() const { return Screen::ToTwipsX(width()); }
@@ -134,15 +140,72 @@ void Form::RunLoad() {
   Form_Load();
 }
 
+namespace {
+// The frame around a window's client area: what the window manager added, none without one.
+QMargins frameOf(const QWidget* w) {
+  const QRect f = w->frameGeometry(), g = w->geometry();
+  return {g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom()};
+}
+}  // namespace
+
+void Form::takeOwner(QWidget* owner) {
+  // Taking an owner makes a new native window: what the form was given (its size, its place)
+  // goes over to it, and nothing else, so that a form never given a place is still placed as one.
+  const bool sized = testAttribute(Qt::WA_Resized), placed = testAttribute(Qt::WA_Moved);
+  const QSize size = this->size();
+  const QPoint at = pos();
+  setParent(owner, windowFlags() | Qt::Window);
+  if (sized) resize(size);
+  if (placed) move(at);
+}
+
+QWidget* Form::placeFrame(QWidget* owner) {
+  // A window without a frame (the magnifier) is put to the pixel by its own code.
+  if (windowFlags() & Qt::FramelessWindowHint) return nullptr;
+  // A modal form shown without an owner still comes up over the window the user was in.
+  QWidget* over = owner ? owner->window() : QApplication::activeWindow();
+  if (over == this || (over && !over->isVisible())) over = nullptr;
+  const bool placed = testAttribute(Qt::WA_Moved) || shownBefore_;
+  if (!placed && !over) return nullptr;  // the first window of all: the window manager places it
+  // The size the showing would give a form that was never sized, known now to centre it.
+  if (!testAttribute(Qt::WA_Resized)) {
+    ensurePolished();
+    if (QLayout* l = layout()) l->activate();
+    adjustSize();
+    setAttribute(Qt::WA_Resized, false);
+  }
+  if (!placed) {
+    centreOver(over);
+    return over;
+  }
+  const QMargins frame = shownBefore_ ? frameOf(this) : over ? frameOf(over) : QMargins();
+  move(frameOnScreen(shownBefore_ ? frameGeometry().topLeft() : pos(), outerSize(size(), frame), availableArea(over)));
+  return nullptr;
+}
+
+void Form::centreOver(QWidget* over) {
+  // The frame is known once the window manager has framed the form; until then the owner's is the
+  // best guess, since the window manager frames the program's windows alike.
+  const bool framed = frameGeometry() != geometry();
+  const QMargins frame = framed ? frameOf(this) : frameOf(over);
+  const QPoint at = frameCentredOver(over->frameGeometry(), outerSize(size(), frame), availableArea(over));
+  // move() places the frame of a window not made yet, and the client area of one already made
+  // (shifted by the frame it knows, none before the window manager has framed it).
+  move(testAttribute(Qt::WA_WState_Created) && !framed ? at + QPoint(frame.left(), frame.top()) : at);
+}
+
+QRect Form::availableArea(const QWidget* near) const {
+  const QScreen* screen = (near ? near : static_cast<const QWidget*>(this))->screen();
+  return screen ? screen->availableGeometry() : QRect();
+}
+
 void Form::Show(int modal, QWidget* owner) {
   if (unloaded_) return;
-  if (owner && owner != parentWidget()) {
-    const QRect g = geometry();
-    setParent(owner, windowFlags() | Qt::Window);
-    setGeometry(g);
-  }
+  if (owner && owner != parentWidget()) takeOwner(owner);
+  QPointer<QWidget> centredOver = isHidden() ? placeFrame(owner) : nullptr;
   // Both kinds of showing raise the form and give it its first Activate.
-  auto showActive = [this] {
+  auto showActive = [this, &centredOver] {
+    const QSize before = size();
     show();
     raise();
     activateWindow();
@@ -150,6 +213,8 @@ void Form::Show(int modal, QWidget* owner) {
       active_ = true;
       Form_Activate();
     }
+    // A form that sizes itself for its work when it first activates stays centred.
+    if (centredOver && !unloaded_ && isVisible() && size() != before) centreOver(centredOver);
   };
   if (modal == vbModal) {
     setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
@@ -235,6 +300,7 @@ void Form::armEscape() {
 
 void Form::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
+  shownBefore_ = true;
   // A Cancel button marked before the form became its window.
   if (!escape_ && hasCancelButton(this)) armEscape();
 }

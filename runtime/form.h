@@ -48,7 +48,10 @@ class Form : public QWidget {
   double ScaleWidth() const;
   double ScaleHeight() const;
 
-  // Shows the form; modal runs a nested event loop until the form hides or unloads.
+  // Shows the form; modal runs a nested event loop until the form hides or unloads. A form that was
+  // given a place (Move, Left, Top) shows there; one that was not comes up centred over its owner
+  // (or over the active window); a form shown before comes back where it was. Its frame, title bar
+  // first, is kept on the screen.
   void Show(int modal = vbModeless, QWidget* owner = nullptr);
   void Hide();
   bool IsModalShowing() const { return modalLoop_ != nullptr; }
@@ -89,6 +92,12 @@ class Form : public QWidget {
   friend void setCancel(QPushButton* button, bool cancel);
   // Escape as a shortcut of the window, once it has a button marked Cancel.
   void armEscape();
+  void resizeOuter(double width, double height);
+  void takeOwner(QWidget* owner);
+  // Places a form about to show; returns the window it was centred over, if it was.
+  QWidget* placeFrame(QWidget* owner);
+  void centreOver(QWidget* over);
+  QRect availableArea(const QWidget* near) const;
   void markFocus();
   bool runUnloadHandlers(int mode);
   bool pressKeyButton(const QKeyEvent* e);
@@ -100,6 +109,7 @@ class Form : public QWidget {
   bool unloaded_ = false;
   bool loaded_ = false;
   bool active_ = false;
+  bool shownBefore_ = false;
 };
 
 // The one default instance of a form class: created and loaded on first use, destroyed by Unload;

@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
 #include <QToolButton>
 #include <cmath>
 
@@ -84,7 +85,8 @@ QIcon toolIcon(const QString& key) {
 frmAnnoPaletteForm::frmAnnoPaletteForm() {
   setObjectName(QStringLiteral("frmAnnoPalette"));
   setCaption(QStringLiteral("   Tools"));
-  setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  // A title and a close button only: no button to maximise or minimise a palette of fixed size.
+  setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   tlbTools = new QWidget(this);
   tlbTools->setObjectName(QStringLiteral("tlbTools"));
   auto* grid = new QGridLayout(tlbTools);
@@ -111,7 +113,15 @@ frmAnnoPaletteForm::frmAnnoPaletteForm() {
     buttons_.insert(key, b);
   }
   tlbTools->setFixedSize(2 * w, 6 * h);
-  setFixedSize(tlbTools->size());
+  // Wide enough for a title bar that shows its caption whole beside the window's icon and the
+  // buttons a window manager puts there (some put all three, whatever the window asks); the two
+  // columns of tools sit in the middle.
+  QFont title = font();
+  title.setBold(true);
+  const int bar = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+  const int wide = std::max(tlbTools->width(), QFontMetrics(title).horizontalAdvance(Caption()) + 5 * bar);
+  setFixedSize(wide, tlbTools->height());
+  tlbTools->move((wide - tlbTools->width()) / 2, 0);
   ixImage = new img::ImagingControl(this);
   ixImage->setVisible(false);
   buildMenus();
@@ -152,16 +162,13 @@ void frmAnnoPaletteForm::buildMenus() {
   }
 }
 
-// Sits 150 twips inside the page view's top-left corner and shows the current tool.
+// Its frame sits 150 twips inside the page view's top-left corner, and stays wherever it is then
+// put: a click on a tool leaves it in place. It shows the current tool.
 void frmAnnoPaletteForm::Form_Load() {
   const QPoint origin = frmImgClnt->ixMain->mapToGlobal(QPoint(0, 0));
-  place_ = origin + QPoint(rt::Screen::ToPixelsX(150), rt::Screen::ToPixelsY(150));
-  move(place_);
+  move(origin + QPoint(rt::Screen::ToPixelsX(150), rt::Screen::ToPixelsY(150)));
   fnShowCurrTool();
 }
-
-// Taking its owner may shift the window by its frame: it goes back to its place once shown.
-void frmAnnoPaletteForm::Form_Activate() { move(place_); }
 
 // Whatever unloads the palette, the pointer tool is current afterwards and the menu item unchecked.
 void frmAnnoPaletteForm::Form_Unload(int&) {

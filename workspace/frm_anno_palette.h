@@ -45,7 +45,6 @@ class frmAnnoPaletteForm : public rt::Form {
 
  protected:
   void Form_Load() override;
-  void Form_Activate() override;
   void Form_Unload(int& cancel) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -58,7 +57,6 @@ class frmAnnoPaletteForm : public rt::Form {
   void defaultTextClicked(const QString& key);
   void pictureClicked();
 
-  QPoint place_;
   QMap<QString, QToolButton*> buttons_;
   QMap<QString, QMenu*> menus_;
   QMap<QString, QAction*> items_;

@@ -35,6 +35,7 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 
 using namespace modVars;
@@ -316,7 +317,26 @@ void frmImgClntForm::Form_Load() {
 
 // ---- First activation -----------------------------------------------------------------------------
 
-void frmImgClntForm::Form_Activate() { ws::firstActivation(); }
+// The window paints itself (its menus, panes and the page view's back colour) before the first
+// activation reads a document named on the command line: a long document read first would leave
+// the whole window unpainted, black, until its first page was there.
+void frmImgClntForm::Form_Activate() {
+  if (!painted_ && !modVars::gblnActivated) {
+    activationWaits_ = true;
+    return;
+  }
+  ws::firstActivation();
+}
+
+bool frmImgClntForm::event(QEvent* e) {
+  if (e->type() == QEvent::Paint && !painted_) {
+    painted_ = true;
+    // Once this paint has reached the screen.
+    if (activationWaits_) QTimer::singleShot(0, this, [] { ws::firstActivation(); });
+    activationWaits_ = false;
+  }
+  return rt::Form::event(e);
+}
 
 // ---- Layout -------------------------------------------------------------------------------------
 

@@ -153,6 +153,7 @@ class frmImgClntForm : public rt::Form, public ws::DocumentView {
   void Form_QueryUnload(int& cancel, int unloadMode) override;
   // Shift held anywhere in the window marks thumbnail clicks as additions to the selection.
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool event(QEvent* e) override;
 
  private:
   // Construction.
@@ -182,6 +183,9 @@ class frmImgClntForm : public rt::Form, public ws::DocumentView {
   // What the page view's pointer and keys do, with the floating pasted area.
   std::unique_ptr<ws::PageViewInput> input_;
   std::unique_ptr<ws::ThumbStrip> strip_;
+  // The first activation waits for the window's first paint (see Form_Activate).
+  bool painted_ = false;
+  bool activationWaits_ = false;
 };
 
 extern rt::DefaultInstance<frmImgClntForm> frmImgClnt;

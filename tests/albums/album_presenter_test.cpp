@@ -255,19 +255,59 @@ TEST_F(AlbumPresenterTest, TheAlbumDialogsStartInTheAlbumsFolderOrWhereFilesWere
   for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(dialogs.calls()[i].request.initDir, expected[i]) << dialogs.calls()[i].request.title.toStdString();
 }
 
-TEST_F(AlbumPresenterTest, SaveOfAReadOnlyAlbumShowsTheErrorAndKeepsThePath) {
-  ScriptedDialogs dialogs;
-  const QString album = makeAlbum(1);
-  p.fnOpenAlbum(album);
-  QFile::setPermissions(album, QFileDevice::ReadOwner);
-  p.mblnSaved = false;
-  dialogs.answerMsgBox(rt::vbOK);
-  p.tlbRec_ButtonClick("save");
-  QFile::setPermissions(album, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-  EXPECT_EQ(dialogs.calls().back().title, "Error");
-  EXPECT_EQ(dialogs.calls().back().icon(), rt::vbExclamation);
-  EXPECT_FALSE(p.mblnSaved);
-  EXPECT_EQ(p.mstrAlbumPath, album);
+// A save that fails shows the error and leaves the album as it was: a new album stays untitled, a
+// titled one keeps its name. The next Save asks for a name, so the album can always be saved
+// somewhere; once saved there, Save writes that file without asking.
+TEST_F(AlbumPresenterTest, AFailedSaveKeepsTheNameItHadAndTheNextSaveAsksForOne) {
+  const struct {
+    const char* what;
+    bool titled;
+    const char* error;
+  } cases[] = {{"a new album named in a folder that does not exist", false, "the folder does not exist"},
+               {"a read-only album", true, "is read-only"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedDialogs dialogs;
+    QString path;
+    if (c.titled) {
+      path = makeAlbum(1);
+      p.fnOpenAlbum(path);
+      QFile::setPermissions(path, QFileDevice::ReadOwner);
+    } else {
+      p.fnSetAlbumMode("NEW");
+      p.rows.push_back({"/x.tif", "1", "a"});
+      dialogs.answerFile(rt::DialogKind::Save, dir.file("gone/holiday.kvt"));
+    }
+    const QString caption = p.caption;
+    p.mblnSaved = false;
+    dialogs.answerMsgBox(rt::vbOK);
+    p.tlbRec_ButtonClick("save");
+    if (c.titled) QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ASSERT_FALSE(dialogs.calls().empty());
+    EXPECT_EQ(dialogs.calls().back().title, "Error");
+    EXPECT_EQ(dialogs.calls().back().icon(), rt::vbExclamation);
+    EXPECT_TRUE(dialogs.calls().back().text.contains(QLatin1String(c.error))) << dialogs.calls().back().text.toStdString();
+    EXPECT_FALSE(p.mblnSaved);
+    EXPECT_EQ(p.mstrAlbumPath, path);
+    EXPECT_EQ(p.caption, caption);
+    EXPECT_EQ(p.enabled("close"), c.titled);
+
+    // The same failure again is not what Save gives: it asks for a name.
+    const QString elsewhere = dir.file(QStringLiteral("elsewhere-%1.kvt").arg(c.titled));
+    const std::size_t before = dialogs.calls().size();
+    dialogs.answerFile(rt::DialogKind::Save, elsewhere);
+    p.tlbRec_ButtonClick("save");
+    ASSERT_EQ(dialogs.calls().size(), before + 1);
+    EXPECT_EQ(dialogs.calls().back().request.title, "Save Album As");
+    EXPECT_TRUE(p.mblnSaved);
+    EXPECT_EQ(p.mstrAlbumPath, elsewhere);
+    EXPECT_EQ(p.caption, "   Manage Albums - " + elsewhere);
+    EXPECT_EQ(albums::readAlbumFile(elsewhere, false).size(), p.rows.size());
+    p.mblnModified = true;
+    p.tlbRec_ButtonClick("save");
+    EXPECT_EQ(dialogs.calls().size(), before + 1);
+    EXPECT_FALSE(p.mblnModified);
+  }
 }
 
 // Rows name their files by the names' own bytes: an album of an earlier version whose rows hold

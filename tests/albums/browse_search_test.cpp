@@ -10,6 +10,7 @@
 #include "tests/albums/album_fixture.h"
 #include "tests/support/folder_pattern.h"
 #include "tests/support/main_window_fixture.h"
+#include "workspace/file_commands.h"
 
 #include <QDir>
 #include <QGroupBox>
@@ -54,12 +55,34 @@ class BrowseDirTest : public MainWindowTest {
 }  // namespace
 
 // The browser starts in the open document's folder, as File > Open would, not in the folder the
-// program was started in.
-TEST_F(BrowseDirTest, TheBrowserStartsInTheDocumentsFolder) {
+// program was started in, and shows that folder's first pictures at once, the first one picked.
+TEST_F(BrowseDirTest, TheBrowserStartsInTheDocumentsFolderShowingItsPictures) {
   const QString pics = folder(3);
   window()->fnOpenImgFile(QDir(pics).filePath(QStringLiteral("f000.png")));
   ASSERT_NE(QDir::currentPath(), pics);
-  EXPECT_EQ(frmBrowseDir->dirSel->Path(), pics);
+  frmBrowseDirForm* b = frmBrowseDir.get();
+  EXPECT_EQ(b->dirSel->Path(), pics);
+  ASSERT_TRUE(b->fraSelImage->waitUntilLoaded());
+  EXPECT_EQ(b->fraSelImage->cellCount(), 3);
+  EXPECT_EQ(b->Caption(), "   Browse Directory - " + pics);
+  EXPECT_EQ(b->fleSel->FileName(), "f000.png");
+  EXPECT_TRUE(b->cmdSelect->isEnabled());
+}
+
+// The keyword search starts where the album dialogs start without an album (where a file was last
+// opened), not in the folder the program was started in, and lists the albums first.
+TEST_F(BrowseDirTest, KeywordSearchStartsWhereTheAlbumDialogsStartWithTheAlbumsFirst) {
+  const QString opened = dir.file("scans");
+  QDir().mkpath(opened);
+  for (const char* name : {"b.tif", "a.kvt", "C.KVT", "0.txt", "d.kvt.bak"}) albumtest::writeText(QDir(opened).filePath(name), "x");
+  ws::lastOpenFolder() = opened;
+  ASSERT_NE(QDir::currentPath(), opened);
+  frmSearchForm* s = frmSearch.get();
+  ws::lastOpenFolder().clear();
+  EXPECT_EQ(s->dirSel->Path(), opened);
+  QStringList listed;
+  for (int i = 0; i < s->fleSel->ListCount(); ++i) listed << s->fleSel->List(i);
+  EXPECT_EQ(listed, QStringList({"a.kvt", "C.KVT", "0.txt", "b.tif", "d.kvt.bak"}));
 }
 
 TEST_F(BrowseDirTest, PagesOf40SkipUnreadableFilesWithoutGaps) {

@@ -30,7 +30,7 @@ TEST_F(MainWindowTest, AlbumOnTheCommandLineSlideShowAndOpeningARow) {
   modVars::gblnActivated = false;
 
   bool sawSlideShow = false;
-  QTimer::singleShot(0, [&] {
+  mainwindowtest::whenModalShows([&](QWidget*) {
     frmAlbumForm* a = frmAlbum.get();
     EXPECT_TRUE(a->IsModalShowing());
     EXPECT_EQ(a->Caption(), "   Manage Albums - " + album);
@@ -49,8 +49,8 @@ TEST_F(MainWindowTest, AlbumOnTheCommandLineSlideShowAndOpeningARow) {
     EXPECT_FALSE(frmSlideShow.IsLoaded());
     a->Unload();
   });
+  // The first activation opens the album once the main window has painted.
   frmImgClntForm* w = window();
-  ws::firstActivation();
   EXPECT_TRUE(sawSlideShow);
   EXPECT_FALSE(frmAlbum.IsLoaded());
 

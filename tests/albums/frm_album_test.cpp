@@ -125,6 +125,34 @@ TEST_F(FrmAlbumTest, ClosingAChangedAlbumAsksAndCancelKeepsTheWindow) {
   EXPECT_EQ(albums::readAlbumFile(dir.file("a.kvt"), false).size(), 1u);
 }
 
+// Clicks on the toolbar as the user gives them: a new album saved under a name in a folder that
+// does not exist fails with its error and stays untitled; the next click on Save asks for a name
+// again, and the album is saved there.
+TEST_F(FrmAlbumTest, AfterAFailedSaveTheNextSaveAsksForAName) {
+  ScriptedDialogs dialogs;
+  const QString picture = dir.file("pic.png");
+  albumtest::writePicture(picture, 30, 20, 10);
+  frmAlbum->Show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(frmAlbum.get()));
+  const auto click = [](const char* key) {
+    auto* b = qobject_cast<QToolButton*>(frmAlbum->tlbRec->widgetForAction(albums::button(frmAlbum->tlbRec, key)));
+    ASSERT_TRUE(b && b->isEnabled()) << key;
+    QTest::mouseClick(b, Qt::LeftButton);
+  };
+  click("new");
+  dialogs.answerFile(rt::DialogKind::Open, picture).answerMsgBox(rt::vbOK);
+  click("add");
+  dialogs.answerFile(rt::DialogKind::Save, dir.file("gone/holiday.kvt")).answerMsgBox(rt::vbOK);
+  click("save");
+  EXPECT_EQ(dialogs.calls().back().title, "Error");
+  EXPECT_EQ(frmAlbum->Caption(), "   Manage Albums - New File");
+  dialogs.answerFile(rt::DialogKind::Save, dir.file("holiday.kvt"));
+  click("save");
+  EXPECT_EQ(dialogs.calls().back().request.title, "Save Album As");
+  EXPECT_EQ(frmAlbum->Caption(), "   Manage Albums - " + dir.file("holiday.kvt"));
+  EXPECT_EQ(albums::readAlbumFile(dir.file("holiday.kvt"), false).size(), 1u);
+}
+
 TEST_F(FrmAlbumTest, OpenerHandsTheCommandLineAlbumToTheWindow) {
   ScriptedDialogs dialogs;
   registerAlbumWindows();

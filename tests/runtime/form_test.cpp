@@ -1,5 +1,6 @@
 #include "runtime/form.h"
 #include "runtime/screen.h"
+#include "runtime/window_place.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -94,6 +95,54 @@ TEST_F(FormTest, GeometryIsInTwips) {
   EXPECT_NEAR(frmProbe->Height(), 200 * ty, ty);
   frmProbe->setCaption("   Probe");
   EXPECT_EQ(frmProbe->Caption(), "   Probe");
+}
+
+// Where a frame goes: over its owner's centre, and always on the available area with its top-left
+// corner (the title bar) first.
+TEST(WindowPlace, FramesGoOverTheOwnerAndStayOnTheScreen) {
+  const QRect screen(0, 0, 1280, 1024);
+  struct Case {
+    const char* what;
+    QRect owner;
+    QSize frame;
+    QPoint at;
+  } centred[] = {
+      {"inside", {200, 100, 600, 400}, {200, 100}, {400, 250}},
+      {"owner at the corner, wider than half of it", {0, 0, 735, 773}, {852, 558}, {0, 107}},
+      {"owner half off the top", {100, -300, 400, 400}, {200, 300}, {200, 0}},
+      {"owner past the bottom right", {1200, 900, 400, 400}, {300, 200}, {980, 824}},
+      {"larger than the screen", {0, 0, 600, 400}, {1400, 1100}, {0, 0}},
+  };
+  for (const Case& c : centred) EXPECT_EQ(rt::frameCentredOver(c.owner, c.frame, screen), c.at) << c.what;
+  // A place given is kept where the frame fits, and moved only as far as it must.
+  EXPECT_EQ(rt::frameOnScreen({50, 60}, {300, 200}, screen), QPoint(50, 60));
+  EXPECT_EQ(rt::frameOnScreen({0, -20}, {300, 200}, screen), QPoint(0, 0));
+  EXPECT_EQ(rt::frameOnScreen({1100, 900}, {300, 200}, screen), QPoint(980, 824));
+  EXPECT_EQ(rt::frameOnScreen({-10, 5}, {300, 200}, QRect(100, 30, 800, 600)), QPoint(100, 30));
+}
+
+// The form runtime places a form when it shows: one never given a place comes up centred over its
+// owner rather than in the screen's corner; one given a place stays there; one shown before comes
+// back where it was.
+TEST_F(FormTest, AFormShowsOverItsOwnerOrWhereItWasPut) {
+  QWidget owner;
+  owner.setGeometry(150, 120, 400, 300);
+  owner.show();
+  frmProbeForm* f = frmProbe.get();
+  f->resize(200, 100);
+  f->Show(rt::vbModeless, &owner);
+  EXPECT_EQ(f->parentWidget(), &owner);
+  EXPECT_EQ(f->frameGeometry().center(), owner.frameGeometry().center());
+  f->move(20, 30);
+  f->Hide();
+  f->Show(rt::vbModeless, &owner);
+  EXPECT_EQ(f->frameGeometry().topLeft(), QPoint(20, 30));
+  frmProbe.Unload();
+
+  const double tx = rt::Screen::TwipsPerPixelX(), ty = rt::Screen::TwipsPerPixelY();
+  frmProbe->Move(40 * tx, 50 * ty, 200 * tx, 100 * ty);
+  frmProbe->Show(rt::vbModeless, &owner);
+  EXPECT_EQ(frmProbe->frameGeometry().topLeft(), QPoint(40, 50));
 }
 
 TEST(Screen, BusyPointerIsRestoredWhenWorkEndsByError) {

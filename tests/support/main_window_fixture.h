@@ -21,6 +21,7 @@
 #include "workspace/window_openers.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -31,7 +32,9 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolBar>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <vector>
@@ -90,6 +93,20 @@ inline QRectF thumbPlace(frmImgClntForm* w, int index) {
   const QRect r = w->strip().slotRect(index);
   return QRectF(rt::Screen::ToTwipsX(r.x()), rt::Screen::ToTwipsY(r.y()) - w->strip().gridTop(), rt::Screen::ToTwipsX(r.width()),
                 rt::Screen::ToTwipsY(r.height()));
+}
+
+// Runs act on the modal window that shows next, once it shows: a window that the first activation
+// opens is there only once the main window has painted, not at the next turn of the event loop.
+inline void whenModalShows(std::function<void(QWidget*)> act) {
+  auto* poll = new QTimer(qApp);
+  QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible()) return;
+    poll->stop();
+    poll->deleteLater();
+    act(modal);
+  });
+  poll->start(5);
 }
 
 class MainWindowTest : public ::testing::Test {
@@ -177,12 +194,22 @@ class MainWindowTest : public ::testing::Test {
     return rc == ERROR_SUCCESS ? QString::fromLatin1(reinterpret_cast<const char*>(buffer)) : QStringLiteral("<no value>");
   }
 
-  // The window, shown, with its start-up scanner check answered.
+  // The window, shown, with its start-up scanner check answered and, when this call showed it, its
+  // first activation done.
   frmImgClntForm* window() {
     frmImgClntForm* w = frmImgClnt.get();
-    if (!w->isVisible()) w->Show();
+    const bool showing = !w->isVisible();
+    if (showing) w->Show();
     waitForScannerCheck(w);
+    if (showing) waitForFirstActivation();
     return w;
+  }
+  // The first activation (the command line, the association offer) runs once the shown window has
+  // painted.
+  static void waitForFirstActivation() {
+    QDeadlineTimer deadline(30000);
+    while (!modVars::gblnActivated && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(modVars::gblnActivated) << "the first activation never came";
   }
   static void waitForScannerCheck(frmImgClntForm* w) {
     QDeadlineTimer deadline(30000);

@@ -228,13 +228,12 @@ TEST_F(AssociationTest, EnterAndEscapeFromTheKeyboard) {
 TEST_F(AssociationTest, TheFirstStartRecordsTheOfferOnlyWhenTheDialogWasShown) {
   setFileAssoc(std::nullopt);
   ws::clearWindowOpeners();
-  frmImgClntForm* w = frmImgClnt.get();
-  w->Show();
+  window();
   // No dialog to show: the offer is still owed.
   EXPECT_EQ(readValue(HKEY_LOCAL_MACHINE, "SOFTWARE\\Quorvane\\Lumivex", "FileAssoc"), QStringLiteral("<no value>"));
   unloadNow();
   registerSettingsWindows();
-  QTimer::singleShot(0, [] { frmExtAssoc->cmdCancel_Click(); });
+  mainwindowtest::whenModalShows([](QWidget*) { frmExtAssoc->cmdCancel_Click(); });
   window();
   EXPECT_EQ(readValue(HKEY_LOCAL_MACHINE, "SOFTWARE\\Quorvane\\Lumivex", "FileAssoc"), QStringLiteral("1"));
   EXPECT_FALSE(frmExtAssoc.IsLoaded());

@@ -7,6 +7,8 @@
 #include "workspace/command_table.h"
 #include "workspace/view_commands.h"
 
+#include <QTest>
+
 namespace {
 
 using namespace mainwindowtest;
@@ -144,6 +146,29 @@ TEST_F(MainWindowTest, PageViewMouseSelectsInRectangleModeAndPansInHandMode) {
 }
 
 // ---- Start-up, first activation, shut-down ---------------------------------------------------------
+
+// The window paints itself, the page view in its back colour, before it reads the document named
+// on the command line; it does not stay unpainted while a long document is read.
+TEST_F(MainWindowTest, TheWindowPaintsBeforeTheCommandLineDocumentIsRead) {
+  const QString path = file(QStringLiteral("doc.tif"), kThreePages, 4);
+  ws::setCommandLine(path);
+  frmImgClntForm* w = frmImgClnt.get();
+  struct PaintWatch : QObject {
+    bool paintedEmpty = false;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint && doc().path.isEmpty()) paintedEmpty = true;
+      return false;
+    }
+  } watch;
+  w->ixMain->installEventFilter(&watch);
+  w->Show();
+  EXPECT_TRUE(doc().path.isEmpty());
+  EXPECT_TRUE(QTest::qWaitFor([] { return !doc().path.isEmpty(); }));
+  EXPECT_EQ(doc().path, path);
+  EXPECT_TRUE(watch.paintedEmpty);
+  w->ixMain->removeEventFilter(&watch);
+  waitForScannerCheck(w);
+}
 
 TEST_F(MainWindowTest, FirstActivationFollowsTheCommandLineAndTheAssociationValue) {
   struct Case {

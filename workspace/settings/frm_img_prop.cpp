@@ -77,7 +77,8 @@ frmImgPropForm::frmImgPropForm() {
   ixProp->setName(QStringLiteral("ixProp"));
   ixProp->setVisible(false);
   connect(cmdOK, &QPushButton::clicked, this, [this] { Unload(); });
-  settingsDialog::fnCentreOnScreen(*this);
+  // Sized to its contents; it shows over the window that opens it.
+  adjustSize();
 }
 
 void frmImgPropForm::Form_Activate() { fnShowProperties(); }

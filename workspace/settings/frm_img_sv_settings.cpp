@@ -157,7 +157,8 @@ void frmImgSvSettingsForm::Form_Load() {
   for (QComboBox* c : findChildren<QComboBox*>()) c->setCurrentIndex(-1);
   for (QGroupBox* f : {fraJPG, fraPNG, fraPPM, fraPGM, fraPBM, fraTIF}) setFrameEnabled(f, false);
   cmdConvert->setEnabled(false);
-  settingsDialog::fnCentreOnScreen(*this);
+  // Sized to its contents; it shows over the window that opens it.
+  adjustSize();
 }
 
 QGroupBox* frmImgSvSettingsForm::frameOf(Frame f) const {

@@ -91,7 +91,8 @@ void frmScanOptsForm::Form_Load() {
     showControlError(e.Description());
   }
   fnEnableOK();
-  settingsDialog::fnCentreOnScreen(*this);
+  // Sized to its contents; it shows over the window that opens it.
+  adjustSize();
 }
 
 void frmScanOptsForm::fnEnableOK() { cmdOK->setEnabled(scanArea::fnEnableOK(texts())); }
