@@ -228,6 +228,10 @@ Bitmap decodeJpegReduced(std::span<const uint8_t> data, int maxSide, int16_t* fo
                          int32_t* fullH = nullptr);
 std::vector<uint8_t> encodeJpeg(const Bitmap& b, const SaveOptions& o);
 Bitmap decodePng(std::span<const uint8_t> data, StoredExtras* extras = nullptr);
+// What a JPEG or PNG file holds beside its picture, told by the walk of its segments or chunks
+// alone (the decoders add it to their extras); a damaged structure gives what was found before it.
+StoredExtras jpegMetadata(std::span<const uint8_t> data);
+StoredExtras pngMetadata(std::span<const uint8_t> data);
 std::vector<uint8_t> encodePng(const Bitmap& b, bool interlace);
 // TIFF on memory; decodeTiff reports the page's compression as a format code.
 int32_t tiffPageCount(std::span<const uint8_t> data);

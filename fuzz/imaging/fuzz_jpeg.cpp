@@ -2,4 +2,4 @@
 // picture (the decoding itself is the JPEG library's).
 #include "fuzz_common.h"
 
-LUMIVEX_FUZZ_TARGET(img::StoredExtras extras = 0; (void)img::decodeJpeg(in, nullptr, &extras))
+LUMIVEX_FUZZ_TARGET((void)img::jpegMetadata(in))

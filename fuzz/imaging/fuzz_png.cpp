@@ -2,4 +2,4 @@
 // picture (the decoding itself is the PNG library's).
 #include "fuzz_common.h"
 
-LUMIVEX_FUZZ_TARGET(img::StoredExtras extras = 0; (void)img::decodePng(in, &extras))
+LUMIVEX_FUZZ_TARGET((void)img::pngMetadata(in))

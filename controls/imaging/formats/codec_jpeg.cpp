@@ -80,58 +80,6 @@ bool holdsIptc(std::span<const uint8_t> r) {
   return false;
 }
 
-// What the file holds beside its picture, told by its segments: camera data, XMP and IPTC data, a
-// colour profile, comments, the table of further pictures of a multi-picture file, and anything
-// but padding after the end of the picture. A damaged structure gives what was found before it.
-StoredExtras jpegMetadata(std::span<const uint8_t> d) {
-  StoredExtras out = 0;
-  std::size_t at = 2;
-  while (at + 2 <= d.size()) {
-    if (d[at] != 0xFF) return out;
-    const uint8_t marker = d[at + 1];
-    if (marker == 0xFF) {
-      ++at;
-      continue;
-    }
-    if (marker == 0xD9) {
-      at += 2;
-      for (; at < d.size(); ++at)
-        if (d[at] != 0x00 && d[at] != 0xFF) return static_cast<StoredExtras>(out | kExtraMore);
-      return out;
-    }
-    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
-      at += 2;
-      continue;
-    }
-    if (at + 4 > d.size()) return out;
-    const std::size_t length = static_cast<std::size_t>(d[at + 2] << 8 | d[at + 3]);
-    if (length < 2 || length > d.size() - at - 2) return out;
-    const std::span<const uint8_t> body = d.subspan(at + 4, length - 2);
-    using namespace std::string_view_literals;
-    switch (marker) {
-      case 0xE1:
-        if (startsWith(body, "Exif\0\0"sv)) out |= kExtraExif;
-        else if (startsWith(body, "http://ns.adobe.com/"sv)) out |= kExtraXmp;
-        break;
-      case 0xE2:
-        if (startsWith(body, "ICC_PROFILE\0"sv)) out |= kExtraIcc;
-        else if (startsWith(body, "MPF\0"sv)) out |= kExtraMore;
-        break;
-      case 0xED:
-        if (startsWith(body, "Photoshop 3.0\0"sv) && holdsIptc(body.subspan(14))) out |= kExtraIptc;
-        break;
-      case 0xFE:
-        if (!body.empty()) out |= kExtraComment;
-        break;
-      default:
-        break;
-    }
-    at += 2 + length;
-    if (marker == 0xDA) at = afterScan(d, at);
-  }
-  return out;
-}
-
 bool isExif(jpeg_decompress_struct& c) {
   for (jpeg_saved_marker_ptr m = c.marker_list; m; m = m->next)
     if (m->marker == JPEG_APP0 + 1 && m->data_length >= 6 && std::memcmp(m->data, "Exif\0\0", 6) == 0) return true;
@@ -370,6 +318,57 @@ void runWriting(WritingJob& job) {
 }
 
 }  // namespace
+
+// Camera data, XMP and IPTC data, a colour profile, comments, the table of further pictures of a
+// multi-picture file, and anything but padding after the end of the picture.
+StoredExtras jpegMetadata(std::span<const uint8_t> d) {
+  StoredExtras out = 0;
+  std::size_t at = 2;
+  while (at + 2 <= d.size()) {
+    if (d[at] != 0xFF) return out;
+    const uint8_t marker = d[at + 1];
+    if (marker == 0xFF) {
+      ++at;
+      continue;
+    }
+    if (marker == 0xD9) {
+      at += 2;
+      for (; at < d.size(); ++at)
+        if (d[at] != 0x00 && d[at] != 0xFF) return static_cast<StoredExtras>(out | kExtraMore);
+      return out;
+    }
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+      at += 2;
+      continue;
+    }
+    if (at + 4 > d.size()) return out;
+    const std::size_t length = static_cast<std::size_t>(d[at + 2] << 8 | d[at + 3]);
+    if (length < 2 || length > d.size() - at - 2) return out;
+    const std::span<const uint8_t> body = d.subspan(at + 4, length - 2);
+    using namespace std::string_view_literals;
+    switch (marker) {
+      case 0xE1:
+        if (startsWith(body, "Exif\0\0"sv)) out |= kExtraExif;
+        else if (startsWith(body, "http://ns.adobe.com/"sv)) out |= kExtraXmp;
+        break;
+      case 0xE2:
+        if (startsWith(body, "ICC_PROFILE\0"sv)) out |= kExtraIcc;
+        else if (startsWith(body, "MPF\0"sv)) out |= kExtraMore;
+        break;
+      case 0xED:
+        if (startsWith(body, "Photoshop 3.0\0"sv) && holdsIptc(body.subspan(14))) out |= kExtraIptc;
+        break;
+      case 0xFE:
+        if (!body.empty()) out |= kExtraComment;
+        break;
+      default:
+        break;
+    }
+    at += 2 + length;
+    if (marker == 0xDA) at = afterScan(d, at);
+  }
+  return out;
+}
 
 Bitmap decodeJpeg(std::span<const uint8_t> data, int16_t* formatOut, StoredExtras* extras) {
   const StoredExtras metadata = extras ? jpegMetadata(data) : 0;

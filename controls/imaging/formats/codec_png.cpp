@@ -259,9 +259,9 @@ StoredExtras textMetadata(std::string_view key) {
   return kExtraComment;
 }
 
-// What the file holds beside its picture, told by its chunks: camera data, a colour profile, text
-// (XMP, raw profiles, comments) and the frames of an animation. A damaged chain of chunks gives
-// what was found before the damage.
+}  // namespace
+
+// Camera data, a colour profile, text (XMP, raw profiles, comments) and the frames of an animation.
 StoredExtras pngMetadata(std::span<const uint8_t> d) {
   StoredExtras out = 0;
   std::size_t at = 8;
@@ -279,8 +279,6 @@ StoredExtras pngMetadata(std::span<const uint8_t> d) {
   }
   return out;
 }
-
-}  // namespace
 
 Bitmap decodePng(std::span<const uint8_t> data, StoredExtras* extras) {
   const StoredExtras metadata = extras ? pngMetadata(data) : 0;

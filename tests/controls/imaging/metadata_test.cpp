@@ -143,32 +143,30 @@ TEST(StoredMetadata, EachFormatTellsWhatItHoldsBesideItsPixels) {
 }
 
 // Structures that end early or claim more than the file holds give what was found before them,
-// and never read past the file.
+// and are never read past the file's end (the sanitizers watch the cut files).
 TEST(StoredMetadata, DamagedStructuresAreReadNoFurtherThanTheFile) {
   img::SaveOptions o;
   o.format = img::kFormatJpeg;
-  const std::vector<uint8_t> jpeg = withJpegSegment(img::encodeJpeg(imgtest::smoothPattern(8, 8), o), 0xFE, bytesOf("note"));
+  const std::vector<uint8_t> plain = img::encodeJpeg(imgtest::smoothPattern(8, 8), o);
+  const std::vector<uint8_t> jpeg = withJpegSegment(withJpegSegment(plain, 0xFE, bytesOf("note")), 0xED, photoshopPayload(true));
   const std::vector<uint8_t> png = withPngChunk(img::encodePng(imgtest::pattern(8, 6, 24), false), "tEXt", pngText("Title", "x"));
-  for (std::size_t cut = 0; cut < jpeg.size(); cut += 7) {
-    img::StoredExtras extras = 0;
-    try {
-      (void)img::decodeJpeg(std::span(jpeg).first(cut), nullptr, &extras);
-    } catch (const rt::RuntimeError&) {
-    }
+  for (std::size_t cut = 0; cut <= jpeg.size(); ++cut) {
+    const img::StoredExtras found = img::jpegMetadata(std::span(jpeg).first(cut));
+    // Each segment counts once it is whole.
+    EXPECT_EQ(found & img::kExtraIptc, cut >= 4 + photoshopPayload(true).size() + 2 ? img::kExtraIptc : 0) << cut;
   }
-  for (std::size_t cut = 0; cut < png.size(); cut += 3) {
-    img::StoredExtras extras = 0;
-    try {
-      (void)img::decodePng(std::span(png).first(cut), &extras);
-    } catch (const rt::RuntimeError&) {
-    }
+  for (std::size_t cut = 0; cut <= png.size(); ++cut) {
+    const img::StoredExtras found = img::pngMetadata(std::span(png).first(cut));
+    EXPECT_EQ(found, cut >= 33 + 12 + pngText("Title", "x").size() ? img::kExtraComment : 0) << cut;
   }
-  // A Photoshop block whose resource claims more than the segment holds.
+  // A Photoshop block whose first resource claims more than the segment holds (the walk stops
+  // there); a segment whose length runs past the end of the file.
   std::vector<uint8_t> block = photoshopPayload(false);
   block[14 + 4 + 2 + 2] = 0x7F;  // the high byte of the resource's size
-  img::StoredExtras extras = 0;
-  (void)img::decodeJpeg(withJpegSegment(img::encodeJpeg(imgtest::smoothPattern(8, 8), o), 0xED, block), nullptr, &extras);
-  EXPECT_EQ(extras, 0);
+  EXPECT_EQ(img::jpegMetadata(withJpegSegment(plain, 0xED, block)), 0);
+  std::vector<uint8_t> overlong = withJpegSegment(plain, 0xFE, bytesOf("note"));
+  overlong[4] = 0xFF;
+  EXPECT_EQ(img::jpegMetadata(overlong), 0);
 }
 
 }  // namespace
