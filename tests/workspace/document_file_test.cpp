@@ -436,13 +436,15 @@ TEST_F(DocumentFileTest, SaveAsToAnotherNameOfTheDocumentsFileAsksAsItsOwnNameDo
   }
 }
 
-// Ctrl+S of a document whose file has a second name says so first; No writes nothing.
+// Ctrl+S of a document whose file has a second name says so first, naming the file (not a symbolic
+// link it was opened through); No writes nothing.
 TEST_F(DocumentFileTest, SavingAFileOfSeveralNamesTellsThatTheOthersKeepTheOldContent) {
   const QString path = tiff(QStringLiteral("doc.tif"), {kFax, kColour});
   const QString second = dir.file(QStringLiteral("copy of doc.tif"));
   ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(second).constData()), 0);
+  ASSERT_EQ(::symlink("doc.tif", QFile::encodeName(dir.file(QStringLiteral("shortcut.tif"))).constData()), 0);
   const QByteArray before = fileBytes(path);
-  session.open(path);
+  session.open(dir.file(QStringLiteral("shortcut.tif")));
   const img::Bitmap edited = editShownPage();
   const QString links = QStringLiteral("doc.tif is also reached by another name (a hard link), which keeps what it holds now: only doc.tif "
                                        "gets the document saved.\rDo you want to continue?");

@@ -279,6 +279,7 @@ SaveFacts DocumentSession::saveFacts() const {
     img::FileIdentity there;
     return file && img::identityOfPath(path, there) && there == file->identity() && file->unchanged();
   };
+  f.whereNameLeads = rt::whereNameLeads;
   f.otherNames = rt::otherNames;
   return f;
 }

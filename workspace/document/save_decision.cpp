@@ -323,7 +323,8 @@ SaveDecision decideSave(const SaveFacts& doc, const SaveRequest& request) {
 QString otherNamesQuestion(const SaveFacts& doc, const SaveDecision& d) {
   const int others = d.write && doc.otherNames ? doc.otherNames(d.path) : 0;
   if (others <= 0) return {};
-  const QString name = QFileInfo(d.path).fileName();
+  // The file itself is named: a symbolic link saved through is not one of its names.
+  const QString name = QFileInfo(doc.whereNameLeads ? doc.whereNameLeads(d.path) : d.path).fileName();
   const QString them = others == 1 ? QStringLiteral("another name (a hard link), which keeps")
                                    : QStringLiteral("%1 other names (hard links), which keep").arg(others);
   return lines({QStringLiteral("%1 is also reached by %2 what it holds now: only %1 gets the document saved.").arg(name, them),

@@ -45,10 +45,12 @@ struct SaveFacts {
   // Whether a file exists (Save As and Convert ask before they replace another file).
   std::function<bool(const QString&)> exists;
   // Whether two names lead to one file (a symbolic or hard link, ".."); whether a name leads to the
-  // file the document holds, as it was opened; how many other names (hard links) the file a name
-  // leads to has. Without them names are told apart by their text, and none has other names.
+  // file the document holds, as it was opened; the file a name leads to through symbolic links, and
+  // how many other names (hard links) that file has. Without them names are told apart by their
+  // text, each leads to itself, and none has other names.
   std::function<bool(const QString&, const QString&)> sameFile;
   std::function<bool(const QString&)> holdsOpenedFile;
+  std::function<QString(const QString&)> whereNameLeads;
   std::function<int(const QString&)> otherNames;
 };
 
