@@ -92,6 +92,7 @@ TEST(StoredMetadata, EachFormatTellsWhatItHoldsBesideItsPixels) {
   o.format = img::kFormatJpeg;
   const std::vector<uint8_t> jpeg = img::encodeJpeg(imgtest::smoothPattern(24, 16), o);
   const std::vector<uint8_t> png = img::encodePng(imgtest::pattern(8, 6, 24), false);
+  const std::vector<uint8_t> exif = exifPayload();
   QImage described = photo();
   described.setText(QStringLiteral("Description"), QStringLiteral("Harbour at dawn"));
   described.setColorSpace(QColorSpace(QColorSpace::SRgb));
@@ -113,7 +114,7 @@ TEST(StoredMetadata, EachFormatTellsWhatItHoldsBesideItsPixels) {
       {"Qt's JPEG of a described picture in sRGB", qtWritten(described, "jpeg"), static_cast<StoredExtras>(kExtraIcc | kExtraComment)},
       // PNG: what its chunks hold.
       {"a PNG of the program's own", png, 0},
-      {"EXIF", withPngChunk(png, "eXIf", std::vector<uint8_t>(exifPayload().begin() + 6, exifPayload().end())), kExtraExif},
+      {"EXIF", withPngChunk(png, "eXIf", std::vector<uint8_t>(exif.begin() + 6, exif.end())), kExtraExif},
       {"XMP", withPngChunk(png, "iTXt", concat(bytesOf(std::string_view("XML:com.adobe.xmp\0\0\0\0\0", 22)), bytesOf(kXmpPacket))),
        kExtraXmp},
       {"a text", withPngChunk(png, "tEXt", pngText("Title", "Harbour")), kExtraComment},
