@@ -49,9 +49,19 @@ struct SaveOptions {
 // What a stored page holds beyond the pictures the program keeps (samples of up to 8 bits, no
 // transparency; black and white, grey, palette or RGB colours): a page decoded and written again
 // loses it, a page copied as it is stored keeps it.
-enum StoredExtra : uint8_t { kExtraTransparency = 1, kExtraDeepSamples = 2, kExtraCmyk = 4 };
-using StoredExtras = uint8_t;
-// "transparency, samples of more than 8 bits, CMYK colours": what is lost, for messages.
+enum StoredExtra : uint16_t { kExtraTransparency = 1, kExtraDeepSamples = 2, kExtraCmyk = 4 };
+// What a file holds beside its pixels, which a page written anew by the program does not carry (a
+// page copied as it is stored keeps it): camera and editing data, the colour profile the pixels
+// are meant in, notes, and pictures or data the reader passes over (animation frames, the further
+// pictures of a multi-picture JPEG, what follows the picture).
+using StoredExtras = uint16_t;
+constexpr StoredExtras kExtraExif = 0x100;
+constexpr StoredExtras kExtraXmp = 0x200;
+constexpr StoredExtras kExtraIptc = 0x400;
+constexpr StoredExtras kExtraIcc = 0x800;
+constexpr StoredExtras kExtraComment = 0x1000;
+constexpr StoredExtras kExtraMore = 0x2000;
+// "transparency, samples of more than 8 bits, CMYK colours, EXIF data": what is lost, for messages.
 QString extrasWords(StoredExtras extras);
 
 // A page as its file stores it, told without decoding its pixels.
@@ -218,6 +228,10 @@ Bitmap decodeJpegReduced(std::span<const uint8_t> data, int maxSide, int16_t* fo
                          int32_t* fullH = nullptr);
 std::vector<uint8_t> encodeJpeg(const Bitmap& b, const SaveOptions& o);
 Bitmap decodePng(std::span<const uint8_t> data, StoredExtras* extras = nullptr);
+// What a JPEG or PNG file holds beside its picture, told by the walk of its segments or chunks
+// alone (the decoders add it to their extras); a damaged structure gives what was found before it.
+StoredExtras jpegMetadata(std::span<const uint8_t> data);
+StoredExtras pngMetadata(std::span<const uint8_t> data);
 std::vector<uint8_t> encodePng(const Bitmap& b, bool interlace);
 // TIFF on memory; decodeTiff reports the page's compression as a format code.
 int32_t tiffPageCount(std::span<const uint8_t> data);
@@ -244,7 +258,7 @@ void forgetTiffChains();
 std::unique_ptr<PageWriter> tiffWriter(int fd, const QString& path, const SaveOptions& o);
 
 // CALS raster type 1 (group 4 page behind a text header); looksLikeCals tells it from its first bytes.
-Bitmap decodeCals(std::span<const uint8_t> data);
+Bitmap decodeCals(std::span<const uint8_t> data, StoredExtras* extras = nullptr);
 // A black-and-white page as CALS raster type 1 (any other page is made black and white first).
 std::vector<uint8_t> encodeCals(const Bitmap& b);
 bool looksLikeCals(std::span<const uint8_t> head);

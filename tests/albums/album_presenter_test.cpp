@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace albums;
 using testsupport::ScriptedDialogs;
@@ -533,6 +534,33 @@ TEST_F(AlbumPresenterTest, ImageSearchOutcomes) {
   const auto shown = dialogs.calls().size();
   p.tlbRec_ButtonClick("search");
   EXPECT_EQ(dialogs.calls().size(), shown);
+}
+
+// A file is listed once whatever name reaches it: a link to a listed picture, a second hard link
+// of it or a path through its folder and back is listed already, also after the rows changed, and
+// a search that adds many files compares each with the rows once.
+TEST_F(AlbumPresenterTest, AFileIsListedOnceWhateverNameReachesIt) {
+  p.fnOpenAlbum(makeAlbum(2));
+  const QByteArray first = QFile::encodeName(dir.file(QStringLiteral("img0.bmp")));
+  ASSERT_EQ(::symlink(first.constData(), QFile::encodeName(dir.file(QStringLiteral("link.bmp"))).constData()), 0);
+  ASSERT_EQ(::link(first.constData(), QFile::encodeName(dir.file(QStringLiteral("second.bmp"))).constData()), 0);
+  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+  for (const char* name : {"link.bmp", "second.bmp", "sub/../img1.bmp"}) EXPECT_TRUE(p.hasRow(dir.file(QString::fromLatin1(name)))) << name;
+  EXPECT_FALSE(p.appendSearchRow(dir.file(QStringLiteral("link.bmp"))));
+  // A picture not listed is added once, under the first name it came by.
+  albumtest::writePicture(dir.file(QStringLiteral("new.bmp")), 8, 8);
+  ASSERT_EQ(::symlink("new.bmp", QFile::encodeName(dir.file(QStringLiteral("new link.bmp"))).constData()), 0);
+  EXPECT_TRUE(p.appendSearchRow(dir.file(QStringLiteral("new.bmp"))));
+  EXPECT_FALSE(p.appendSearchRow(dir.file(QStringLiteral("new link.bmp"))));
+  // The first row deleted: its file is no longer listed under any name.
+  p.setSelection({0});
+  ScriptedDialogs dialogs;
+  dialogs.answerMsgBox(rt::vbYes);
+  p.tlbRec_ButtonClick("delete");
+  ASSERT_EQ(p.rowCount(), 2);
+  EXPECT_FALSE(p.hasRow(dir.file(QStringLiteral("second.bmp"))));
+  // Names that lead to no file are told apart by their text alone.
+  EXPECT_FALSE(p.hasRow(dir.file(QStringLiteral("gone.bmp"))));
 }
 
 TEST_F(AlbumPresenterTest, SlideShowHandOff) {

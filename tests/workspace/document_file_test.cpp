@@ -17,7 +17,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cstdio>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -349,3 +351,110 @@ TEST_F(DocumentFileTest, AConversionAsksBeforeItDeletesAFileHoldingMore) {
 }
 
 }  // namespace
+
+// ---- The document's file under another name ------------------------------------------------------
+
+namespace names {
+
+// Another name of a file: a symbolic link to it, a second hard link, or a path through a folder and
+// back.
+enum class Kind { Symlink, HardLink, ThroughFolder };
+
+QString makeName(const QString& folder, const QString& file, Kind kind) {
+  const QByteArray target = QFile::encodeName(file);
+  switch (kind) {
+    case Kind::Symlink: {
+      const QString name = folder + QStringLiteral("/link.tif");
+      EXPECT_EQ(::symlink("doc.tif", QFile::encodeName(name).constData()), 0);
+      return name;
+    }
+    case Kind::HardLink: {
+      const QString name = folder + QStringLiteral("/second.tif");
+      EXPECT_EQ(::link(target.constData(), QFile::encodeName(name).constData()), 0);
+      return name;
+    }
+    case Kind::ThroughFolder:
+      EXPECT_TRUE(QDir(folder).mkdir(QStringLiteral("sub")));
+      return folder + QStringLiteral("/sub/../doc.tif");
+  }
+  return {};
+}
+
+}  // namespace names
+
+// Save As to another name of the document's own file asks what a save under its own name asks (a
+// 16-bit page edited loses its samples), not whether to overwrite another file; No writes nothing.
+// A symbolic link stays a link to the file now saved; a second hard link is told of first: only the
+// name saved to gets the new content, the other keeps the old.
+TEST_F(DocumentFileTest, SaveAsToAnotherNameOfTheDocumentsFileAsksAsItsOwnNameDoes) {
+  using names::Kind;
+  const QString loss =
+      QStringLiteral("doc.tif holds samples of more than 8 bits, which Image Lumivex does not keep: saving over it loses it.\rDo you want to continue?");
+  for (const Kind kind : {Kind::Symlink, Kind::HardLink, Kind::ThroughFolder}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    testsupport::TempDir folder;
+    const QString path = folder.file(QStringLiteral("doc.tif"));
+    ASSERT_TRUE(testsupport::writeTiffPages(path, {kDeepColour}));
+    const QByteArray before = fileBytes(path);
+    const QString other = names::makeName(folder.path(), path, kind);
+    const QStringList listed = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    session.open(path);
+    const img::Bitmap edited = editShownPage();
+    view.savePath = other;
+
+    view.questions.clear();
+    view.answers = {rt::vbNo};
+    EXPECT_FALSE(session.saveAs());
+    EXPECT_EQ(view.questions, QStringList(loss));
+    EXPECT_EQ(fileBytes(path), before);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), listed);
+
+    const QString links = QStringLiteral("second.tif is also reached by another name (a hard link), which keeps what it holds now: only "
+                                         "second.tif gets the document saved.\rDo you want to continue?");
+    if (kind == Kind::HardLink) {
+      view.questions.clear();
+      view.answers = {rt::vbYes, rt::vbNo};
+      EXPECT_FALSE(session.saveAs());
+      EXPECT_EQ(view.questions, QStringList({loss, links}));
+      EXPECT_EQ(fileBytes(path), before);
+    }
+    view.questions.clear();
+    view.answers = {rt::vbYes};
+    if (kind == Kind::HardLink) view.answers.push_back(rt::vbYes);
+    ASSERT_TRUE(session.saveAs()) << view.errors.join(QLatin1Char('\n')).toStdString();
+    // The page as the TIFF library reads it under the name saved to: the edited picture, 8 bits.
+    const TiffPageSeen saved = seeTiffPage(other, 1);
+    EXPECT_EQ(saved.bitsPerSample, 8);
+    EXPECT_TRUE(imgtest::samePixels(libraryPicture(saved), edited));
+    EXPECT_EQ(QFileInfo(folder.file(QStringLiteral("link.tif"))).isSymLink(), kind == Kind::Symlink);
+    if (kind == Kind::HardLink) {
+      EXPECT_EQ(fileBytes(path), before);
+    } else {
+      EXPECT_EQ(seeTiffPage(path, 1).bitsPerSample, 8);
+    }
+    session.close(true);
+  }
+}
+
+// Ctrl+S of a document whose file has a second name says so first, naming the file (not a symbolic
+// link it was opened through); No writes nothing.
+TEST_F(DocumentFileTest, SavingAFileOfSeveralNamesTellsThatTheOthersKeepTheOldContent) {
+  const QString path = tiff(QStringLiteral("doc.tif"), {kFax, kColour});
+  const QString second = dir.file(QStringLiteral("copy of doc.tif"));
+  ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(second).constData()), 0);
+  ASSERT_EQ(::symlink("doc.tif", QFile::encodeName(dir.file(QStringLiteral("shortcut.tif"))).constData()), 0);
+  const QByteArray before = fileBytes(path);
+  session.open(dir.file(QStringLiteral("shortcut.tif")));
+  const img::Bitmap edited = editShownPage();
+  const QString links = QStringLiteral("doc.tif is also reached by another name (a hard link), which keeps what it holds now: only doc.tif "
+                                       "gets the document saved.\rDo you want to continue?");
+  view.answers = {rt::vbNo};
+  EXPECT_FALSE(session.save());
+  EXPECT_EQ(view.questions, QStringList(links));
+  EXPECT_EQ(fileBytes(path), before);
+  EXPECT_TRUE(state.docModified);
+  view.answers = {rt::vbYes};
+  ASSERT_TRUE(session.save());
+  EXPECT_TRUE(imgtest::samePixels(libraryPicture(seeTiffPage(path, 1)), edited));
+  EXPECT_EQ(fileBytes(second), before);
+}

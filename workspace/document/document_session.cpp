@@ -8,6 +8,7 @@
 #include "runtime/dialogs.h"
 #include "runtime/errors.h"
 #include "runtime/fso.h"
+#include "runtime/same_file.h"
 #include "runtime/screen.h"
 #include "workspace/annotation_layer_engine.h"
 #include "workspace/document/document_writer.h"
@@ -273,6 +274,13 @@ SaveFacts DocumentSession::saveFacts() const {
   f.fromOwnFile = [this](int i) { return s_.file && s_.pages.page(i).file == s_.file; };
   f.pageKind = [this](int i) { return img::pixelKindOf(s_.pages.picture(i)); };
   f.exists = [](const QString& path) { return rt::fso::FileExists(path); };
+  f.sameFile = rt::sameFile;
+  f.holdsOpenedFile = [file = s_.file](const QString& path) {
+    img::FileIdentity there;
+    return file && img::identityOfPath(path, there) && there == file->identity() && file->unchanged();
+  };
+  f.whereNameLeads = rt::whereNameLeads;
+  f.otherNames = rt::otherNames;
   return f;
 }
 
@@ -339,6 +347,7 @@ bool DocumentSession::carryOut(const SaveRequest& request) {
       return false;
     }
   }
+  if (const QString links = otherNamesQuestion(saveFacts(), d); !links.isEmpty() && v->ask(links, rt::vbYesNo) != rt::vbYes) return false;
   const QString oldPath = s_.path;
   const img::HeldFilePtr oldFile = s_.file;
   if (d.write) {

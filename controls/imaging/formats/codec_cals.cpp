@@ -136,9 +136,17 @@ Bitmap decodeFaxG4(std::span<const uint8_t> data, uint32_t width, uint32_t heigh
   return b;
 }
 
-Bitmap decodeCals(std::span<const uint8_t> data) {
+Bitmap decodeCals(std::span<const uint8_t> data, StoredExtras* extras) {
   if (data.size() < kCalsHeader) damagedFile("CALS", "the header is truncated");
   const auto header = data.first(kCalsHeader);
+  // The records that name the document and carry its notes: a file written anew says NONE in each.
+  if (extras) {
+    *extras = 0;
+    for (std::string_view key : {"srcdocid", "dstdocid", "txtfilid", "figid", "srcgph", "docls", "notes"}) {
+      const auto value = field(header, key);
+      if (value && !value->empty() && *value != "NONE" && *value != "none") *extras = kExtraComment;
+    }
+  }
   if (const auto type = field(header, "rtype")) {
     const auto t = number(*type);
     if (!t) damagedFile("CALS", "the raster type is not a number");

@@ -114,6 +114,10 @@ struct FormatEntry {
   bool lossy = false;      // pages come back close to what was written, not equal
   // Read but never written: a document of it is saved as TIFF, beside it, after a question.
   bool readOnly = false;
+  // What its reader passes over in a file, in words for messages ("its PostScript"); null when the
+  // reader takes a file whole. The pages read are not all the file holds, so no save writes over
+  // such a file or takes it away unasked: what is written goes beside it.
+  const char* unread = nullptr;
   // A multi-page document: the code a document of this format with several pages is written as
   // (PCX documents become DCX), and the code of one page (a DCX of one page becomes PCX).
   int16_t onePageCode = 0;

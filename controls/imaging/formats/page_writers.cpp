@@ -36,6 +36,12 @@ QString extrasWords(StoredExtras extras) {
   if (extras & kExtraTransparency) l << QStringLiteral("transparency");
   if (extras & kExtraDeepSamples) l << QStringLiteral("samples of more than 8 bits");
   if (extras & kExtraCmyk) l << QStringLiteral("CMYK colours");
+  if (extras & kExtraExif) l << QStringLiteral("EXIF data");
+  if (extras & kExtraXmp) l << QStringLiteral("XMP data");
+  if (extras & kExtraIptc) l << QStringLiteral("IPTC data");
+  if (extras & kExtraIcc) l << QStringLiteral("a colour profile");
+  if (extras & kExtraComment) l << QStringLiteral("comments");
+  if (extras & kExtraMore) l << QStringLiteral("further pictures or data");
   return l.join(QStringLiteral(", "));
 }
 
