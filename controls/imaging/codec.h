@@ -216,12 +216,18 @@ JpegWriting jpegFileWriting(std::span<const uint8_t> data);
 // full picture comes back in fullW, fullH.
 Bitmap decodeJpegReduced(std::span<const uint8_t> data, int maxSide, int16_t* formatOut = nullptr, int32_t* fullW = nullptr,
                          int32_t* fullH = nullptr);
+// JPEG data inside a file of another format (a PDF's picture): what is damaged in it is damaged in
+// that file, and is named so.
+Bitmap decodeJpegIn(std::span<const uint8_t> data, const char* format);
 std::vector<uint8_t> encodeJpeg(const Bitmap& b, const SaveOptions& o);
 Bitmap decodePng(std::span<const uint8_t> data, StoredExtras* extras = nullptr);
 std::vector<uint8_t> encodePng(const Bitmap& b, bool interlace);
 // TIFF on memory; decodeTiff reports the page's compression as a format code.
 int32_t tiffPageCount(std::span<const uint8_t> data);
 Bitmap decodeTiff(std::span<const uint8_t> data, int32_t page, int16_t* formatOut = nullptr);
+// The one page of a TIFF made around the data of a file of another format (fax data): what is
+// damaged in it is damaged in that file, and is named so.
+Bitmap decodeTiffFor(std::span<const uint8_t> data, const char* format);
 // TIFF on file (no whole-file read: big multi-page files stay on disk).
 int32_t tiffFilePageCount(const HeldFile& file);
 Decoded readTiffFile(const HeldFile& file, int32_t page);
