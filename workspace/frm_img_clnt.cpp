@@ -16,6 +16,7 @@
 #include "controls/imaging/formats/format_entry.h"
 #include "controls/imaging/imaging_control.h"
 #include "controls/scanning/scanning_control.h"
+#include "platform/text/native_path.h"
 #include "runtime/errors.h"
 #include "runtime/message_boxes.h"
 #include "runtime/screen.h"
@@ -272,8 +273,10 @@ void frmImgClntForm::buildPanes() {
 // ---- Load step ----------------------------------------------------------------------------------
 
 void frmImgClntForm::Form_Load() {
-  // What stays in force when the load step ends early: no document, no scanner.
+  // What stays in force when the load step ends early: no document, no scanner. Without the
+  // annotation engine the annotation commands stay off whatever the document.
   ws::document().state().scannerPresent = false;
+  ws::document().state().annotationEngine = nxMain->EngineAvailable();
   ws::document().enterState(ws::DocState::NoDocument);
   try {
     // The help file is looked up when Help > Contents asks for it.
@@ -316,7 +319,14 @@ void frmImgClntForm::Form_Load() {
 
 // ---- First activation -----------------------------------------------------------------------------
 
-void frmImgClntForm::Form_Activate() { ws::firstActivation(); }
+void frmImgClntForm::Form_Activate() {
+  // An engine that could not be loaded is said once, over the window, before whatever the first
+  // activation opens.
+  if (!gblnActivated && !nxMain->EngineAvailable())
+    rt::ShowError(QStringLiteral("The annotation engine %1 cannot be loaded: %2. Annotations cannot be shown or drawn.")
+                      .arg(plat::displayPath(ann::AnnotationControl::libraryPath()), nxMain->EngineError()));
+  ws::firstActivation();
+}
 
 // ---- Layout -------------------------------------------------------------------------------------
 
