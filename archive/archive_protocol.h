@@ -97,7 +97,11 @@ bool isFieldSafe(const QString& text);
 // A TCP port: decimal digits only, 1 to 65535.
 bool isValidPort(const QString& text);
 
-// Text of the wire as shown to the user.
-inline QString wireText(const QByteArray& bytes) { return QString::fromLatin1(bytes); }
+// Text of the wire as a message shows it to the user: as it came when it is short; otherwise its
+// start, then how long it is, so that the box stays smaller than the screen (a reply may run to
+// 64 KB, or hold hundreds of lines).
+inline constexpr qsizetype kShownReplyChars = 200;
+inline constexpr int kShownReplyLines = 6;
+QString wireText(const QByteArray& bytes);
 
 }  // namespace arch
