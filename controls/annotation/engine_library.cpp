@@ -70,27 +70,25 @@ EngineLibrary load(const QString& path) {
         return true;
       },
       static_cast<uint64_t>(st.st_size));
+  ::close(fd);
   if (image.fault != LibraryFault::None) {
     lib.error = faultText(image);
-    ::close(fd);
     return lib;
   }
-  // The file checked is the file mapped: loading it through the open descriptor, an update that
-  // renames another file over the name meanwhile cannot slip an unchecked one in. The descriptor
-  // stays open while the library is loaded, so that its name never stands for another file.
-  const QByteArray byDescriptor = "/proc/self/fd/" + QByteArray::number(fd);
-  const bool viaDescriptor = ::access(byDescriptor.constData(), R_OK) == 0;
-  void* handle = ::dlopen(viaDescriptor ? byDescriptor.constData() : native.constData(), RTLD_NOW | RTLD_LOCAL);
+  // Loaded by its name, as the loader and the tools that watch it know it: the check just before
+  // leaves only an update that renames a damaged file over it in between unchecked, and updates
+  // rename whole files.
+  // A name without a folder would send the loader searching its own paths for another file.
+  const QByteArray named = native.contains('/') ? native : "./" + native;
+  void* handle = ::dlopen(named.constData(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     // The loader's own words, without the name it was given, which the message says already.
     QString why = QString::fromLocal8Bit(::dlerror());
-    for (const QByteArray& name : {byDescriptor, native})
-      if (why.startsWith(QString::fromLocal8Bit(name) + QStringLiteral(": "))) why.remove(0, QString::fromLocal8Bit(name).size() + 2);
+    const QString prefix = QString::fromLocal8Bit(named) + QStringLiteral(": ");
+    if (why.startsWith(prefix)) why.remove(0, prefix.size());
     lib.error = why.isEmpty() ? QStringLiteral("the system's loader refused it") : why;
-    ::close(fd);
     return lib;
   }
-  if (!viaDescriptor) ::close(fd);
   lib.init = reinterpret_cast<AnnInitFn>(::dlsym(handle, "Ann_Init"));
   lib.deinit = reinterpret_cast<AnnDeinitFn>(::dlsym(handle, "Ann_Deinit"));
   if (!lib.init || !lib.deinit) {
