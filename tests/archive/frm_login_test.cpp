@@ -1,3 +1,4 @@
+#include "archive/archive_protocol.h"
 #include "archive/frm_login.h"
 #include "archive/frm_password.h"
 #include "archive/mod_encryption.h"
@@ -180,7 +181,7 @@ TEST_F(LoginTest, FailuresKeepTheWindowOpenForAnotherTry) {
       {"exists", {Action::send("LOGIN EXIST")}, "User already logged in!"},
       {"unexpected", {Action::send("HELLO")}, "Unexpected reply from server:\rHELLO"},
       {"unexpected and long", {Action::send(QByteArray(65536, 'Z'))},
-       "Unexpected reply from server:\r" + QString(200, 'Z') + "...\r(65536 bytes in all)"},
+       "Unexpected reply from server:\r" + QString(arch::kShownReplyChars, 'Z') + "...\r(65536 bytes in all)"},
       {"silence", {}, "TCPIP network errors encountered. Operation aborted!"},
       {"closed", {Action::close()}, "TCPIP network errors encountered. Operation aborted!"},
       {"refused", {}, "Request Server could not be contacted. Operation aborted!", true},

@@ -201,7 +201,7 @@ TEST(InputRules, FieldsAndPorts) {
 // A reply as a message shows it: as it came while it is short; else its start and its length, so
 // that the box fits on the screen however long the reply or however many its lines.
 TEST(ShownReply, ALongReplyShowsItsStartAndItsLength) {
-  const QByteArray z200(200, 'Z');
+  const QByteArray z(arch::kShownReplyChars, 'Z');
   QByteArray lines;
   for (int i = 0; i < 100; ++i) lines += "L" + QByteArray::number(i) + "\r\n";
   struct Case {
@@ -210,9 +210,9 @@ TEST(ShownReply, ALongReplyShowsItsStartAndItsLength) {
     QString shown;
   } cases[] = {
       {"short", "HELLO", "HELLO"},
-      {"as long as is shown", z200, QString::fromLatin1(z200)},
-      {"one longer", z200 + "Y", QString::fromLatin1(z200) + "...\r(201 bytes in all)"},
-      {"64 KB", QByteArray(65536, 'Z'), QString::fromLatin1(z200) + "...\r(65536 bytes in all)"},
+      {"as long as is shown", z, QString::fromLatin1(z)},
+      {"one longer", z + "Y", QString::fromLatin1(z) + "...\r(" + QString::number(z.size() + 1) + " bytes in all)"},
+      {"64 KB", QByteArray(65536, 'Z'), QString::fromLatin1(z) + "...\r(65536 bytes in all)"},
       {"six lines", "a\rb\nc\r\nd\re\nf", "a\rb\nc\r\nd\re\nf"},
       {"a hundred lines", lines, "L0\r\nL1\r\nL2\r\nL3\r\nL4\r\nL5...\r(" + QString::number(lines.size()) + " bytes in all)"},
   };
