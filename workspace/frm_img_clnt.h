@@ -156,6 +156,9 @@ class frmImgClntForm : public rt::Form, public ws::DocumentView {
   bool event(QEvent* e) override;
 
  private:
+  // The first activation's work, once the window has painted.
+  void activateFirst();
+
   // Construction.
   void buildMenus();
   void buildToolbars();

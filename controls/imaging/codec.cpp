@@ -120,16 +120,18 @@ int32_t filePageCount(const HeldFile& file) {
   return e.pageCount(bytesOf(file.readAll()));
 }
 
-namespace {
-
-// The refusal of a path that is no regular file: what it is.
-QString notAFileText(const QString& path, mode_t mode) {
-  if (S_ISDIR(mode)) return QStringLiteral("Cannot open %1: it is a folder").arg(path);
+QString notAFileReason(mode_t mode) {
+  if (S_ISDIR(mode)) return QStringLiteral("it is a folder");
   const QString kind = S_ISFIFO(mode)   ? QStringLiteral("a named pipe")
                        : S_ISSOCK(mode) ? QStringLiteral("a socket")
                                         : QStringLiteral("a device");
-  return QStringLiteral("Cannot open %1: it is %2, not a file").arg(path, kind);
+  return QStringLiteral("it is %1, not a file").arg(kind);
 }
+
+namespace {
+
+// The refusal of a path that is no regular file: what it is.
+QString notAFileText(const QString& path, mode_t mode) { return QStringLiteral("Cannot open %1: %2").arg(path, notAFileReason(mode)); }
 
 }  // namespace
 

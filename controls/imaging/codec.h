@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <sys/types.h>
 
 namespace img {
 
@@ -151,6 +152,9 @@ void countFileOpen();
 // missing, not allowed, or not a regular file (a folder, a named pipe, a device), without waiting
 // for a pipe's writer.
 int openFileToRead(const QString& path);
+// What a path that is no regular file is, as a reason: "it is a folder", "it is a named pipe, not a
+// file" (a socket, a device).
+QString notAFileReason(mode_t mode);
 
 // The reads of a file by its name hold it for the one read; those of a held file read the file
 // that was opened, whatever its name leads to now.
@@ -226,6 +230,9 @@ JpegWriting jpegFileWriting(std::span<const uint8_t> data);
 // full picture comes back in fullW, fullH.
 Bitmap decodeJpegReduced(std::span<const uint8_t> data, int maxSide, int16_t* formatOut = nullptr, int32_t* fullW = nullptr,
                          int32_t* fullH = nullptr);
+// JPEG data inside a file of another format (a PDF's picture): what is damaged in it is damaged in
+// that file, and is named so.
+Bitmap decodeJpegIn(std::span<const uint8_t> data, const char* format);
 std::vector<uint8_t> encodeJpeg(const Bitmap& b, const SaveOptions& o);
 Bitmap decodePng(std::span<const uint8_t> data, StoredExtras* extras = nullptr);
 // What a JPEG or PNG file holds beside its picture, told by the walk of its segments or chunks
@@ -236,6 +243,9 @@ std::vector<uint8_t> encodePng(const Bitmap& b, bool interlace);
 // TIFF on memory; decodeTiff reports the page's compression as a format code.
 int32_t tiffPageCount(std::span<const uint8_t> data);
 Bitmap decodeTiff(std::span<const uint8_t> data, int32_t page, int16_t* formatOut = nullptr);
+// The one page of a TIFF made around the data of a file of another format (fax data): what is
+// damaged in it is damaged in that file, and is named so.
+Bitmap decodeTiffFor(std::span<const uint8_t> data, const char* format);
 // TIFF on file (no whole-file read: big multi-page files stay on disk).
 int32_t tiffFilePageCount(const HeldFile& file);
 Decoded readTiffFile(const HeldFile& file, int32_t page);

@@ -546,14 +546,22 @@ void DocumentSession::storePageEdits() {
 
 // ---- Command states -------------------------------------------------------------------------------
 
+namespace {
+
+std::vector<CommandState> commandStates(DocState state, const DocumentState& s) {
+  return fnCommandStates(state, fnDocConditions(s.scannerPresent, s.format, s.path, s.annotationEngine));
+}
+
+}  // namespace
+
 void DocumentSession::applyCommandStates(DocState state) {
   last_ = state;
-  view()->showCommands(state, fnCommandStates(state, fnDocConditions(s_.scannerPresent, s_.format, s_.path)), false);
+  view()->showCommands(state, commandStates(state, s_), false);
 }
 
 void DocumentSession::enterState(DocState state) {
   last_ = state;
-  view()->showCommands(state, fnCommandStates(state, fnDocConditions(s_.scannerPresent, s_.format, s_.path)), true);
+  view()->showCommands(state, commandStates(state, s_), true);
 }
 
 void DocumentSession::setScannerPresent(bool present) {

@@ -47,6 +47,7 @@ struct DocumentState {
   ArchiveLogin login;
   NetworkResult network = NetworkResult::Failed;
   bool scannerPresent = false;
+  bool annotationEngine = true;  // the annotation engine could be loaded
 };
 
 // The program's open document.

@@ -386,6 +386,18 @@ JpegWriting jpegFileWriting(std::span<const uint8_t> data) {
   return job.out;
 }
 
+namespace {
+
+// A decode that failed is damage to the file the data came from, named by format.
+void reportFailure(const DecodeJob& job, const char* format) {
+  if (job.failure == 1)
+    failDamaged(QString::fromLatin1(format), QStringLiteral("its picture cannot be decoded"), QString::fromLatin1(job.message));
+  if (job.failure == 2) failDamaged(QString::fromLatin1(format), QStringLiteral("invalid picture size"));
+  if (job.failure == 3) pictureTooLarge(job.fullW, job.fullH);
+}
+
+}  // namespace
+
 Bitmap decodeJpegReduced(std::span<const uint8_t> data, int maxSide, int16_t* formatOut, int32_t* fullW, int32_t* fullH) {
   DecodeJob job;
   job.data = data;
@@ -393,11 +405,16 @@ Bitmap decodeJpegReduced(std::span<const uint8_t> data, int maxSide, int16_t* fo
   runDecode(job);
   if (fullW) *fullW = job.fullW;
   if (fullH) *fullH = job.fullH;
-  if (job.failure == 1)
-    failDamaged(QStringLiteral("JPEG"), QStringLiteral("its picture cannot be decoded"), QString::fromLatin1(job.message));
-  if (job.failure == 2) failDamaged(QStringLiteral("JPEG"), QStringLiteral("invalid picture size"));
-  if (job.failure == 3) pictureTooLarge(job.fullW, job.fullH);
+  reportFailure(job, "JPEG");
   if (formatOut) *formatOut = job.format;
+  return std::move(job.out);
+}
+
+Bitmap decodeJpegIn(std::span<const uint8_t> data, const char* format) {
+  DecodeJob job;
+  job.data = data;
+  runDecode(job);
+  reportFailure(job, format);
   return std::move(job.out);
 }
 

@@ -1,6 +1,7 @@
 // TIFF through libtiff: multi-page reading and writing, every compression of the format codes,
 // byte order, 1-bit fax pages kept 1-bit, and the annotation layer in a private tag.
 #include "controls/imaging/codec.h"
+#include "controls/imaging/formats/fax_strip.h"
 #include "controls/imaging/formats/tiff_kind.h"
 #include "controls/imaging/formats/format_entry.h"
 #include "platform/text/native_path.h"
@@ -61,9 +62,13 @@ void setupLibtiff() {
   });
 }
 
+// The format whose file the TIFF being read stands for: data of another format wrapped for this
+// reader is damaged as a file of that format.
+thread_local const char* tFormatName = "TIFF";
+
 // A file that cannot be read is damaged, in the program's words, the library's own at the end.
 [[noreturn]] void tiffDamaged(const QString& what) {
-  failDamaged(QStringLiteral("TIFF"), what, QString::fromStdString(tLastTiffError));
+  failDamaged(QString::fromLatin1(tFormatName), what, QString::fromStdString(tLastTiffError));
 }
 
 bool diskIsFull(const QString& path) {
@@ -162,6 +167,15 @@ struct TiffHandle {
 // Options for reading: libtiff itself may not allocate more in one piece than a picture may take
 // (twice, for its own sample buffers), so a damaged strip or tile size cannot exhaust memory
 // inside the library, where our own size checks do not reach.
+// Warnings of a file being read are not shown, but the fax decoder's tell where its data ended.
+// They go to the handle's own handler: the process-wide one is anybody's to replace.
+int noteReadWarning(TIFF*, void*, const char* module, const char* fmt, va_list ap) {
+  char buf[256];
+  std::vsnprintf(buf, sizeof buf, fmt, ap);
+  noteTiffWarning(module, buf);
+  return 1;
+}
+
 struct ReadOptions {
   TIFFOpenOptions* o = TIFFOpenOptionsAlloc();
   ReadOptions() {
@@ -169,7 +183,9 @@ struct ReadOptions {
     const auto limit = cap > static_cast<std::size_t>(std::numeric_limits<tmsize_t>::max() / 2)
                            ? std::numeric_limits<tmsize_t>::max()
                            : static_cast<tmsize_t>(cap) * 2;
-    if (o) TIFFOpenOptionsSetMaxSingleMemAlloc(o, limit);
+    if (!o) return;
+    TIFFOpenOptionsSetMaxSingleMemAlloc(o, limit);
+    TIFFOpenOptionsSetWarningHandlerExtR(o, noteReadWarning, nullptr);
   }
   ~ReadOptions() { TIFFOpenOptionsFree(o); }
 };
@@ -224,13 +240,21 @@ bool readStrips(TIFF* t, Bitmap& b, int spp) {
   const tmsize_t stripBytes = lineBytes * static_cast<tmsize_t>(rowsPerStrip);
   std::vector<uint8_t> buf(static_cast<std::size_t>(stripBytes));
   const uint32_t strips = TIFFNumberOfStrips(t);
+  uint16_t compression = COMPRESSION_NONE;
+  TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &compression);
+  const bool fax = spp == 1 && b.bitsPerPixel() == 1 && isFaxCompression(compression);
   for (uint32_t s = 0; s < strips; ++s) {
     const int64_t y0 = static_cast<int64_t>(s) * rowsPerStrip;
     if (y0 >= h) break;
     const int64_t rows = std::min<int64_t>(rowsPerStrip, h - y0);
-    std::memset(buf.data(), 0, buf.size());
-    const tmsize_t got = TIFFReadEncodedStrip(t, s, buf.data(), lineBytes * rows);
-    if (got < 0) tiffDamaged(QStringLiteral("a strip cannot be decoded"));
+    if (fax) {
+      const int64_t whole = decodeFaxStrip(t, s, buf.data(), lineBytes, rows, static_cast<uint32_t>(w));
+      if (whole < 0) tiffDamaged(QStringLiteral("a strip cannot be decoded"));
+      if (whole < rows) tiffDamaged(QStringLiteral("its fax data breaks off at row %1 of %2").arg(y0 + whole + 1).arg(h));
+    } else {
+      std::memset(buf.data(), 0, buf.size());
+      if (TIFFReadEncodedStrip(t, s, buf.data(), lineBytes * rows) < 0) tiffDamaged(QStringLiteral("a strip cannot be decoded"));
+    }
     for (int64_t r = 0; r < rows; ++r) {
       uint8_t* d = b.row(static_cast<int32_t>(y0 + r));
       const uint8_t* src = buf.data() + r * lineBytes;
@@ -583,6 +607,15 @@ Bitmap decodeTiff(std::span<const uint8_t> data, int32_t page, int16_t* formatOu
   TiffHandle h;
   openMemory(h, data);
   return readPage(h.t, page, formatOut);
+}
+
+Bitmap decodeTiffFor(std::span<const uint8_t> data, const char* format) {
+  struct Naming {
+    const char* before = tFormatName;
+    explicit Naming(const char* name) { tFormatName = name; }
+    ~Naming() { tFormatName = before; }
+  } naming(format);
+  return decodeTiff(data, 1);
 }
 
 namespace {
