@@ -35,11 +35,7 @@ bool replaceFile(const QString& path, const QByteArray& content, bool* changed =
   return true;
 }
 
-// Runs a desktop database tool on a folder in the background, when the tool is installed.
-void refresh(const char* tool, const QString& folder) {
-  const QString program = QStandardPaths::findExecutable(QString::fromLatin1(tool));
-  if (!program.isEmpty()) QProcess::startDetached(program, {folder});
-}
+void refresh(const char* tool, const QString& folder) { databaseUpdate()(tool, folder); }
 
 QString xdgHome(const char* variable, const char* fallback) {
   const QString v = qEnvironmentVariable(variable);
@@ -149,6 +145,14 @@ QStringList associate(const QStringList& exts, QString* unwritable) {
     if (!setDefaultApplication(types)) return fail(configHome() + QStringLiteral("/mimeapps.list"));
   }
   return written;
+}
+
+DatabaseUpdate& databaseUpdate() {
+  static DatabaseUpdate update = [](const char* tool, const QString& folder) {
+    const QString program = QStandardPaths::findExecutable(QString::fromLatin1(tool));
+    if (!program.isEmpty()) QProcess::startDetached(program, {folder});
+  };
+  return update;
 }
 
 QString dataHome() { return xdgHome("XDG_DATA_HOME", ".local/share"); }
