@@ -125,10 +125,7 @@ namespace {
 // The refusal of a path that is no regular file: what it is.
 QString notAFileText(const QString& path, mode_t mode) {
   if (S_ISDIR(mode)) return QStringLiteral("Cannot open %1: it is a folder").arg(path);
-  const QString kind = S_ISFIFO(mode)   ? QStringLiteral("a named pipe")
-                       : S_ISSOCK(mode) ? QStringLiteral("a socket")
-                                        : QStringLiteral("a device");
-  return QStringLiteral("Cannot open %1: it is %2, not a file").arg(path, kind);
+  return QStringLiteral("Cannot open %1: it is %2, not a file").arg(path, rt::whatIsThere(mode));
 }
 
 }  // namespace
