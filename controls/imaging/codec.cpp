@@ -122,10 +122,7 @@ int32_t filePageCount(const HeldFile& file) {
 
 QString notAFileReason(mode_t mode) {
   if (S_ISDIR(mode)) return QStringLiteral("it is a folder");
-  const QString kind = S_ISFIFO(mode)   ? QStringLiteral("a named pipe")
-                       : S_ISSOCK(mode) ? QStringLiteral("a socket")
-                                        : QStringLiteral("a device");
-  return QStringLiteral("it is %1, not a file").arg(kind);
+  return QStringLiteral("it is %1, not a file").arg(rt::whatIsThere(mode));
 }
 
 namespace {

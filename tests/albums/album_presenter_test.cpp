@@ -5,6 +5,7 @@
 #include "runtime/busy_work.h"
 #include "runtime/errors.h"
 #include "tests/albums/album_fixture.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/temp_dir.h"
 #include "workspace/file_commands.h"
@@ -309,6 +310,27 @@ TEST_F(AlbumPresenterTest, AFailedSaveKeepsTheNameItHadAndTheNextSaveAsksForOne)
     EXPECT_EQ(dialogs.calls().size(), before + 1);
     EXPECT_FALSE(p.mblnModified);
   }
+}
+
+// A save onto a full disk says so and leaves the album as it was on disk.
+TEST_F(AlbumPresenterTest, SaveOntoAFullDiskSaysSoAndKeepsTheAlbum) {
+  ScriptedDialogs dialogs;
+  testsupport::FullDisk disk;
+  const QString album = disk.file("album.kvt");
+  const QByteArray before = testsupport::fileBytes(makeAlbum(3));
+  testsupport::writeFileBytes(album, before);
+  p.fnOpenAlbum(album);
+  disk.fill();
+  p.mblnSaved = false;
+  dialogs.answerMsgBox(rt::vbOK);
+  p.tlbRec_ButtonClick("save");
+  disk.makeRoom();
+  ASSERT_FALSE(dialogs.calls().empty()) << "nothing was said";
+  EXPECT_EQ(dialogs.calls().back().text, QStringLiteral("Cannot write %1: %2").arg(album, disk.reason()));
+  EXPECT_EQ(dialogs.calls().back().title, "Error");
+  EXPECT_FALSE(p.mblnSaved);
+  EXPECT_EQ(testsupport::fileBytes(album), before);
+  EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"album.kvt"});
 }
 
 // Rows name their files by the names' own bytes: an album of an earlier version whose rows hold

@@ -54,13 +54,7 @@ PageRoute copyOnePage(const FormatEntry& e, const PageSource& page, const WriteC
 }
 
 void writeAllTo(int fd, std::span<const uint8_t> bytes, const QString& path) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) rt::raiseWriting(path, n < 0 ? errno : ENOSPC);
-    done += static_cast<std::size_t>(n);
-  }
+  if (const int err = plat::writeAll(fd, bytes.data(), bytes.size())) rt::raiseWriting(path, err);
 }
 
 namespace {
