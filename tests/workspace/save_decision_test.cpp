@@ -217,8 +217,9 @@ TEST(SaveDecision, WhatAFileHeldBeyondThePicturesIsLostOnlyAfterAQuestion) {
        "samples of more than 8 bits (page 2)"},
       {"a 16-bit page of the other byte order", stored("/d/a.tif", {g4, deepBig}, {0}), request(SaveCommand::Save), {"lost"},
        "(page 2)"},
+      // It is coded again at its first save though no one changed it.
       {"a page the library reads but does not write", stored("/d/a.tif", {g4, oldJpeg, deep}, {0}), request(SaveCommand::Save),
-       {}},
+       {"lost"}, "its pixels as stored (page 2)"},
       {"every page given another compression", stored("/d/a.tif", {g4, deep}),
        [&] {
          ws::SaveRequest r = request(SaveCommand::Convert, "/d/a.tif", img::kFormatTiff);
