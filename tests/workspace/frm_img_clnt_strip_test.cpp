@@ -5,6 +5,8 @@
 #include "workspace/page_strip.h"
 #include "workspace/view_commands.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QStyle>
 #include <QTest>
 #include <cmath>
@@ -152,6 +154,42 @@ TEST_F(MainWindowTest, AHiddenStripMakesNoPictureUntilItShows) {
   EXPECT_TRUE(w->strip().picture(0).isNull());
   ws::mnuViewPageThumbs_Click(*w);
   EXPECT_TRUE(QTest::qWaitFor([&] { return !w->strip().picture(0).isNull(); }));
+}
+
+// The descriptors this process holds on a file, by name or, once replaced or removed, by the name
+// it had.
+int descriptorsOn(const QString& path) {
+  int n = 0;
+  for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+    const QString target = fd.symLinkTarget();
+    if (target == path || target == path + QStringLiteral(" (deleted)")) ++n;
+  }
+  return n;
+}
+
+// A document's files are held while it is open, its pictures made, and let go when it is closed:
+// nothing of them keeps a descriptor (a stick could not be unmounted, a removed file's room not
+// freed), neither the file saved over nor the one saved.
+TEST_F(MainWindowTest, AClosedDocumentHoldsNoDescriptorOnItsFiles) {
+  for (const int16_t format : {int16_t(4), int16_t(24)}) {
+    SCOPED_TRACE(format);
+    frmImgClntForm* w = window();
+    const QString path = file(format == 4 ? QStringLiteral("pages.tif") : QStringLiteral("pages.dcx"),
+                              std::vector<Page>(6, Page{40, 30, 0x808080}), format);
+    w->fnOpenImgFile(path);
+    ASSERT_EQ(pageCount(), 6);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w->ThumbsLoading(); }));
+    EXPECT_GE(descriptorsOn(path), 1);
+    // Saved once: the file saved over is let go, the one saved is the document's now.
+    w->ixMain->CreateBlankImage(40, 30, 24, 0x00FFFF);
+    doc().docModified = doc().pageModified = true;
+    ASSERT_TRUE(w->mnuFileSave_Click());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w->ThumbsLoading(); }));
+    bool ok = false;
+    w->fnCloseFile(false, ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(descriptorsOn(path), 0);
+  }
 }
 
 }  // namespace
