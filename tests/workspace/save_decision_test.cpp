@@ -238,6 +238,20 @@ TEST(SaveDecision, WhatAFileHeldBeyondThePicturesIsLostOnlyAfterAQuestion) {
        "", true},
       {"a JPEG page of a TIFF converted to JPEG", stored("/d/a.tif", {tiffJpeg}),
        request(SaveCommand::Convert, "/d/a.jpg", img::kFormatJpeg), {"save", "delete"}, "a.tif holds its pixels as stored, which", true},
+      // A fax page is written in group 4 whatever compression colour pages take: no pixel changes.
+      {"fax pages converted to TIFF JPEG",
+       [&] {
+         ws::SaveFacts f = stored("/d/a.tif", {g4, g4}, {0});
+         f.pageKind = [](int) { return img::PixelKind::Bilevel; };
+         return f;
+       }(),
+       [&] {
+         ws::SaveRequest r = request(SaveCommand::Convert, "/d/a.tif", img::kFormatTiff);
+         r.options.tiffCompression = img::kTiffJpeg;
+         r.compressionChosen = true;
+         return r;
+       }(),
+       {"save"}},
       {"fax pages converted to DCX", stored("/d/a.tif", {g4, g4}), request(SaveCommand::Convert, "/d/a.dcx", img::kFormatDcx),
        {"save"}, "", true},
   };
