@@ -9,7 +9,9 @@
 #include <QFileInfo>
 #include <QStyle>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
+#include <sys/stat.h>
 
 namespace {
 
@@ -156,13 +158,21 @@ TEST_F(MainWindowTest, AHiddenStripMakesNoPictureUntilItShows) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return !w->strip().picture(0).isNull(); }));
 }
 
-// The descriptors this process holds on a file, by name or, once replaced or removed, by the name
-// it had.
-int descriptorsOn(const QString& path) {
+// The inode a path names now; 0 for none.
+ino_t inodeOf(const QString& path) {
+  struct stat st {};
+  return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+// The descriptors this process holds on one of these files, whatever names lead to them now (a
+// file replaced or removed keeps none, a file written through a temporary shows that name).
+int descriptorsOn(const std::vector<ino_t>& inodes) {
   int n = 0;
   for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
-    const QString target = fd.symLinkTarget();
-    if (target == path || target == path + QStringLiteral(" (deleted)")) ++n;
+    struct stat st {};
+    if (::stat(QFile::encodeName(fd.filePath()).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+        std::find(inodes.begin(), inodes.end(), st.st_ino) != inodes.end())
+      ++n;
   }
   return n;
 }
@@ -179,16 +189,20 @@ TEST_F(MainWindowTest, AClosedDocumentHoldsNoDescriptorOnItsFiles) {
     w->fnOpenImgFile(path);
     ASSERT_EQ(pageCount(), 6);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !w->ThumbsLoading(); }));
-    EXPECT_GE(descriptorsOn(path), 1);
+    const ino_t opened = inodeOf(path);
+    EXPECT_GE(descriptorsOn({opened}), 1);
     // Saved once: the file saved over is let go, the one saved is the document's now.
     w->ixMain->CreateBlankImage(40, 30, 24, 0x00FFFF);
     doc().docModified = doc().pageModified = true;
     ASSERT_TRUE(w->mnuFileSave_Click());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !w->ThumbsLoading(); }));
+    const ino_t saved = inodeOf(path);
+    ASSERT_NE(saved, opened);
+    EXPECT_GE(descriptorsOn({saved}), 1);
     bool ok = false;
     w->fnCloseFile(false, ok);
     ASSERT_TRUE(ok);
-    EXPECT_EQ(descriptorsOn(path), 0);
+    EXPECT_EQ(descriptorsOn({opened, saved}), 0);
   }
 }
 
