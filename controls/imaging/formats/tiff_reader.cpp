@@ -4,6 +4,7 @@
 #include "controls/imaging/formats/entries.h"
 #include "runtime/errors.h"
 
+#include <algorithm>
 #include <unistd.h>
 
 namespace img::tiff {
@@ -80,23 +81,38 @@ Reader::Reader(const HeldFile& held) : PageReader(held) {
   if (::pread(held.fd(), header, sizeof header, 0) != static_cast<ssize_t>(sizeof header)) damaged(QStringLiteral("it cannot be read as TIFF"));
   bigEndian_ = header[0] == 'M';
   big_ = (bigEndian_ ? header[3] : header[2]) == 43;
-  // The chain is walked once through a handle of the whole file, every page's layer and nature on
-  // the way.
-  Handle walk;
-  openOnFile(walk, fileFrom(0), held.path(), QStringLiteral("it cannot be read as TIFF"));
+  // The chain is walked through one handle of the whole file, every page's layer and nature on the
+  // way, as far as a page asked for needs: page 1 of a long file costs its own directory alone.
+  openOnFile(walk_, fileFrom(0), held.path(), QStringLiteral("it cannot be read as TIFF"));
+  learnPage();
+}
+
+void Reader::learnPage() const {
+  offsets_.push_back(TIFFCurrentDirOffset(walk_.t));
+  layers_.push_back(pageAnnotation(walk_.t));
+  natures_.push_back(natureOf(walk_.t));
+}
+
+std::size_t Reader::known(int32_t pages) const {
+  std::lock_guard<std::recursive_mutex> lock(walking_);
   bool firstTold = false;
-  for (;;) {
-    offsets_.push_back(TIFFCurrentDirOffset(walk.t));
-    layers_.push_back(pageAnnotation(walk.t));
-    natures_.push_back(natureOf(walk.t));
-    if (offsets_.size() % kCountingStep == 0) tellCounting(firstTold);
-    if (TIFFLastDirectory(walk.t) || offsets_.size() >= static_cast<std::size_t>(kMaxPages)) break;
-    if (!TIFFReadDirectory(walk.t)) {
-      cutShort_ = true;
-      break;
+  // Directories learnt later are of the file that was opened, or of none.
+  if (!complete_ && offsets_.size() < static_cast<std::size_t>(std::max(pages, 0))) file().checkUnchanged();
+  while (!complete_ && offsets_.size() < static_cast<std::size_t>(std::max(pages, 0))) {
+    if (TIFFLastDirectory(walk_.t) || offsets_.size() >= static_cast<std::size_t>(kMaxPages)) {
+      complete_ = true;
+    } else if (!TIFFReadDirectory(walk_.t)) {
+      cutShort_ = complete_ = true;
+    } else {
+      learnPage();
+      if (offsets_.size() % kCountingStep == 0) tellCounting(firstTold);
     }
   }
+  if (!complete_ && (TIFFLastDirectory(walk_.t) || offsets_.size() >= static_cast<std::size_t>(kMaxPages))) complete_ = true;
+  return offsets_.size();
 }
+
+int32_t Reader::pageCount() const { return static_cast<int32_t>(known(kMaxPages)); }
 
 // Page 1 is shown the first time a long file's counting is told, so that it shows its first page
 // while the rest is counted.
@@ -107,17 +123,17 @@ void Reader::tellCounting(bool& firstTold) const {
     firstTold = true;
     counting->firstPage(page(1));
   }
-  if (counting->counted && !counting->counted(pageCount()))
+  if (counting->counted && !counting->counted(static_cast<int32_t>(offsets_.size())))
     rt::Raise(rt::kErrCancel, QString(), QStringLiteral("The opening was cancelled."));
 }
 
 const FormatEntry& Reader::entry() const { return formats::tiff(); }
 
 void Reader::openPage(int32_t page, Handle& h, bool asStored) const {
-  if (page < 1 || page > pageCount())
+  if (page < 1 || static_cast<int32_t>(known(page)) < page)
     fail(kErrBadPage, QStringLiteral("TIFF: page %1 does not exist (%2 pages)").arg(page).arg(pageCount()));
   file().checkUnchanged();
-  openOnFile(h, fileFrom(offsets_[static_cast<std::size_t>(page - 1)]), file().path(), QStringLiteral("page %1 cannot be read").arg(page), asStored);
+  openOnFile(h, fileFrom(offsetOf(page)), file().path(), QStringLiteral("page %1 cannot be read").arg(page), asStored);
 }
 
 Decoded Reader::page(int32_t page) const {
@@ -140,10 +156,10 @@ Decoded Reader::pageForDisplay(int32_t page, int maxSide, int32_t& fullW, int32_
   if (!readReducedBilevel(h.t, maxSide, d.bitmap)) {
     d.bitmap = readCurrentPage(h.t, page, &d.format, &d.extras);
   } else {
-    const PageNature& n = natures_[static_cast<std::size_t>(page - 1)];
+    const PageNature n = nature(page);
     d.format = n.code;
     d.extras = n.extras;
-    d.bitmap.annotation = layers_[static_cast<std::size_t>(page - 1)];
+    d.bitmap.annotation = layer(page);
   }
   fullW = static_cast<int32_t>(w);
   fullH = static_cast<int32_t>(ht);
@@ -153,6 +169,7 @@ Decoded Reader::pageForDisplay(int32_t page, int maxSide, int32_t& fullW, int32_
 OpenedFile Reader::opening() const {
   OpenedFile d;
   d.pages = pageCount();
+  std::lock_guard<std::recursive_mutex> lock(walking_);
   d.layers = layers_;
   d.natures = natures_;
   d.cutShort = cutShort_;
@@ -162,13 +179,20 @@ OpenedFile Reader::opening() const {
 }
 
 PageNature Reader::nature(int32_t page) const {
-  if (page < 1 || page > pageCount()) return {};
+  if (page < 1 || static_cast<int32_t>(known(page)) < page) return {};
+  std::lock_guard<std::recursive_mutex> lock(walking_);
   return natures_[static_cast<std::size_t>(page - 1)];
 }
 
 std::vector<uint8_t> Reader::layer(int32_t page) const {
-  if (page < 1 || page > pageCount()) return {};
+  if (page < 1 || static_cast<int32_t>(known(page)) < page) return {};
+  std::lock_guard<std::recursive_mutex> lock(walking_);
   return layers_[static_cast<std::size_t>(page - 1)];
+}
+
+uint64_t Reader::offsetOf(int32_t page) const {
+  std::lock_guard<std::recursive_mutex> lock(walking_);
+  return offsets_[static_cast<std::size_t>(page - 1)];
 }
 
 std::optional<JpegWriting> Reader::writing(int32_t page) const {

@@ -1,10 +1,12 @@
 #pragma once
-// The reader of an opened TIFF file: its chain of directories walked once when it is made, every
-// page's offset, nature and layer kept, and a page reached through a handle of its own that starts
-// at the page's directory. It lives as long as the file is held (held_file.h), and nothing of it
-// longer.
+// The reader of an opened TIFF file: its chain of directories walked once, through one handle it
+// keeps, as far as the pages asked for need (the whole chain for the page count), every page's
+// offset, nature and layer kept, and a page reached through a handle of its own that starts at the
+// page's directory. It lives as long as the file is held (held_file.h), and nothing of it longer.
 #include "controls/imaging/formats/tiff_handles.h"
 #include "controls/imaging/page_reader.h"
+
+#include <mutex>
 
 namespace img::tiff {
 
@@ -12,7 +14,7 @@ class Reader final : public PageReader {
  public:
   explicit Reader(const HeldFile& file);
   const FormatEntry& entry() const override;
-  int32_t pageCount() const override { return static_cast<int32_t>(offsets_.size()); }
+  int32_t pageCount() const override;
   Decoded page(int32_t page) const override;
   Decoded pageForDisplay(int32_t page, int maxSide, int32_t& fullW, int32_t& fullH) const override;
   OpenedFile opening() const override;
@@ -28,11 +30,19 @@ class Reader final : public PageReader {
  private:
   void tellCounting(bool& firstTold) const;
   PageFile fileFrom(uint64_t first) const;
+  // The pages known once the chain is walked as far as page pages, or to its end.
+  std::size_t known(int32_t pages) const;
+  void learnPage() const;
+  uint64_t offsetOf(int32_t page) const;
   bool big_ = false, bigEndian_ = false;
-  bool cutShort_ = false;  // the chain of pages breaks off before its end
-  std::vector<uint64_t> offsets_;
-  std::vector<std::vector<uint8_t>> layers_;
-  std::vector<PageNature> natures_;
+  // The walk: its handle and what it learnt, guarded (page 1 is read while pages are counted).
+  mutable std::recursive_mutex walking_;
+  mutable Handle walk_;
+  mutable bool complete_ = false;
+  mutable bool cutShort_ = false;  // the chain of pages breaks off before its end
+  mutable std::vector<uint64_t> offsets_;
+  mutable std::vector<std::vector<uint8_t>> layers_;
+  mutable std::vector<PageNature> natures_;
 };
 
 // The TIFF reader of a held file, or null when it is read as another format.
