@@ -290,6 +290,8 @@ SubDirectories writeSubDirectories(const Reader& from, int32_t page, TIFF* in, T
     from.openPage(page, sub, true);
     if (!(isExif ? TIFFReadEXIFDirectory(sub.t, at) : TIFFReadGPSDirectory(sub.t, at)))
       damaged(QStringLiteral("the %1 data of page %2 cannot be read").arg(isExif ? QStringLiteral("EXIF") : QStringLiteral("GPS")).arg(page));
+    // The directory written before (the EXIF one) is let go first: the library would keep its values.
+    if (dirs.exif) TIFFFreeDirectory(out);
     if (isExif ? TIFFCreateEXIFDirectory(out) : TIFFCreateGPSDirectory(out)) writeFailed(target, QStringLiteral("page %1 cannot be written").arg(page));
     copyDirectory(sub.t, out, page, target);
     uint64_t written = 0;

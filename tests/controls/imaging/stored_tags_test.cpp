@@ -73,6 +73,7 @@ bool writeTaggedFile(const QString& path) {
   TIFFSetField(t, EXIFTAG_USERCOMMENT, static_cast<uint32_t>(sizeof comment - 1), comment);
   uint64_t exif = 0, gps = 0;
   ok = ok && TIFFWriteCustomDirectory(t, &exif);
+  TIFFFreeDirectory(t);
   TIFFCreateGPSDirectory(t);
   const uint8_t version[] = {2, 2, 0, 0};
   TIFFSetField(t, GPSTAG_VERSIONID, version);
