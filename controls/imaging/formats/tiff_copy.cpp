@@ -74,27 +74,33 @@ std::vector<uint32_t> storedTags(TIFF* t, uint64_t offset) {
   const TIFFSeekProc seek = TIFFGetSeekProc(t);
   const thandle_t h = TIFFClientdata(t);
   const bool big = TIFFIsBigTIFF(t), swapped = TIFFIsByteSwapped(t);
+  const std::size_t countBytes = big ? 8 : 2, entry = big ? 20 : 12;
   if (offset == 0 || seek(h, offset, SEEK_SET) != offset) return tags;
-  uint8_t head[8] = {};
-  const tmsize_t countBytes = big ? 8 : 2;
-  if (read(h, head, countBytes) != countBytes) return tags;
+  // The count and the entries of a directory of usual size in one read; a longer one reads on.
+  std::vector<uint8_t> bytes(countBytes + 32 * entry);
+  const tmsize_t got = read(h, bytes.data(), static_cast<tmsize_t>(bytes.size()));
+  if (got < static_cast<tmsize_t>(countBytes)) return tags;
   uint64_t count = 0;
   if (big) {
-    std::memcpy(&count, head, 8);
+    std::memcpy(&count, bytes.data(), 8);
     if (swapped) TIFFSwabLong8(&count);
   } else {
     uint16_t c16 = 0;
-    std::memcpy(&c16, head, 2);
+    std::memcpy(&c16, bytes.data(), 2);
     if (swapped) TIFFSwabShort(&c16);
     count = c16;
   }
   count = std::min<uint64_t>(count, 65535);
-  const std::size_t entry = big ? 20 : 12;
-  std::vector<uint8_t> entries(static_cast<std::size_t>(count) * entry);
-  if (read(h, entries.data(), static_cast<tmsize_t>(entries.size())) != static_cast<tmsize_t>(entries.size())) return tags;
-  for (uint64_t k = 0; k < count; ++k) {
+  const std::size_t need = countBytes + static_cast<std::size_t>(count) * entry;
+  std::size_t have = static_cast<std::size_t>(got);
+  if (need > have) {
+    bytes.resize(need);
+    const tmsize_t more = read(h, bytes.data() + have, static_cast<tmsize_t>(need - have));
+    if (more > 0) have += static_cast<std::size_t>(more);
+  }
+  for (uint64_t k = 0; k < count && countBytes + (k + 1) * entry <= have; ++k) {
     uint16_t tag = 0;
-    std::memcpy(&tag, &entries[static_cast<std::size_t>(k) * entry], 2);
+    std::memcpy(&tag, &bytes[countBytes + static_cast<std::size_t>(k) * entry], 2);
     if (swapped) TIFFSwabShort(&tag);
     tags.push_back(tag);
   }
