@@ -255,7 +255,6 @@ void frmImgClntForm::buildPanes() {
   connect(nxMain, &ann::AnnotationControl::AnnotationEvent, this, [](int32_t code, int32_t) {
     if (code == EVT_ELEMENT_ADDED || code == EVT_ELEMENT_CHANGED || code == EVT_ELEMENT_DELETED) ws::document().markModified();
   });
-  connect(nxMain, &ann::AnnotationControl::CurrentLayerChanged, this, [](intptr_t layer) { ws::document().state().layer = layer; });
   nxMain->setAttachControlName(QStringLiteral("ixMain"));
 
   stsMain = new QStatusBar(this);

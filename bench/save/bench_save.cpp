@@ -140,7 +140,6 @@ frmImgClntForm* window() {
 
 // Opens path in the main window; false (and said) when it did not open.
 bool openInWindow(const QString& path) {
-  img::forgetTiffChains();
   window()->fnOpenImgFile(path);
   if (ws::document().pageCount() < 1 || ws::document().state().path != path) {
     std::fprintf(stderr, "%s did not open\n", qPrintable(path));

@@ -84,20 +84,23 @@ std::string normalisePath(const char* sub) {
 
 const QByteArray kHeader = "LUMIVEX-REGISTRY 1";
 
-// What identifies one state of the file: a change by another copy of the program shows in it.
+// What identifies one state of the file: a change by another copy of the program shows in it, and
+// so does one whose modification time was put back (the change time cannot be).
 struct Stamp {
   bool exists = false;
   dev_t dev = 0;
   ino_t ino = 0;
   off_t size = 0;
   int64_t mtimeNs = 0;
+  int64_t ctimeNs = 0;
   bool operator==(const Stamp&) const = default;
 };
 
 Stamp stampOf(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return {};
-  return {true, st.st_dev, st.st_ino, st.st_size, static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+  return {true, st.st_dev, st.st_ino, st.st_size, static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+          static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
 }
 
 // Serialises the reading and writing of the store between copies of the program: a lock on the

@@ -426,9 +426,6 @@ TEST_F(MainWindowTest, AddedChangedAndDeletedAnnotationsMarkTheDocumentModified)
   w->selectMode(ws::MouseMode::Rect);
   EXPECT_EQ(w->nxMain->CurrentTool(), 0);
   EXPECT_FALSE(doc().docModified);
-  // The layer the control reports current is the one the window works on.
-  const intptr_t layer = w->nxMain->NewLayer();
-  EXPECT_EQ(doc().layer, layer);
   // Show Palette twice ends in the hand mode with no annotation tool.
   ws::mnuAnnPalette_Click(*w);
   EXPECT_TRUE(w->Menu("mnuAnnPalette")->isChecked());

@@ -217,8 +217,9 @@ TEST(SaveDecision, WhatAFileHeldBeyondThePicturesIsLostOnlyAfterAQuestion) {
        "samples of more than 8 bits (page 2)"},
       {"a 16-bit page of the other byte order", stored("/d/a.tif", {g4, deepBig}, {0}), request(SaveCommand::Save), {"lost"},
        "(page 2)"},
+      // It is coded again at its first save though no one changed it.
       {"a page the library reads but does not write", stored("/d/a.tif", {g4, oldJpeg, deep}, {0}), request(SaveCommand::Save),
-       {}},
+       {"lost"}, "its pixels as stored (page 2)"},
       {"every page given another compression", stored("/d/a.tif", {g4, deep}),
        [&] {
          ws::SaveRequest r = request(SaveCommand::Convert, "/d/a.tif", img::kFormatTiff);
@@ -237,6 +238,20 @@ TEST(SaveDecision, WhatAFileHeldBeyondThePicturesIsLostOnlyAfterAQuestion) {
        "", true},
       {"a JPEG page of a TIFF converted to JPEG", stored("/d/a.tif", {tiffJpeg}),
        request(SaveCommand::Convert, "/d/a.jpg", img::kFormatJpeg), {"save", "delete"}, "a.tif holds its pixels as stored, which", true},
+      // A fax page is written in group 4 whatever compression colour pages take: no pixel changes.
+      {"fax pages converted to TIFF JPEG",
+       [&] {
+         ws::SaveFacts f = stored("/d/a.tif", {g4, g4}, {0});
+         f.pageKind = [](int) { return img::PixelKind::Bilevel; };
+         return f;
+       }(),
+       [&] {
+         ws::SaveRequest r = request(SaveCommand::Convert, "/d/a.tif", img::kFormatTiff);
+         r.options.tiffCompression = img::kTiffJpeg;
+         r.compressionChosen = true;
+         return r;
+       }(),
+       {"save"}},
       {"fax pages converted to DCX", stored("/d/a.tif", {g4, g4}), request(SaveCommand::Convert, "/d/a.dcx", img::kFormatDcx),
        {"save"}, "", true},
   };

@@ -243,7 +243,6 @@ void DocumentSession::resetAtLoad() {
   s_.docModified = s_.pageModified = false;
   s_.login.view = s_.login.update = false;
   s_.commitSave = false;
-  s_.layer = 0;
 }
 
 void DocumentSession::startUntitled() {
@@ -536,7 +535,9 @@ void DocumentSession::storePageEdits() {
   ShownPage shown = view()->shownPage();
   // A page view without a picture (its page could not be read) has nothing to give back.
   if (shown.picture.isNull()) return;
-  s_.pages.setPicture(s_.currentPage, std::move(shown.picture));
+  // Annotations drawn on a page leave its picture as its file stores it: the page is still copied
+  // as it is, with the new layer.
+  if (shown.pictureEdited || s_.pages.hasOwnPicture(s_.currentPage)) s_.pages.setPicture(s_.currentPage, std::move(shown.picture));
   if (shown.layer) s_.pages.setLayer(s_.currentPage, std::move(*shown.layer));
   // The edit is the document's now, and its file does not hold it yet (an undo marks the page
   // only).

@@ -227,7 +227,9 @@ SaveDecision decideSave(const SaveFacts& doc, const SaveRequest& request) {
   std::vector<int> approximatedAgain;  // pages stored approximately that are approximated once more
   for (int i = 0; i < d.pages; ++i) {
     const img::PageSource source = doc.pageSource ? doc.pageSource(i) : img::PageSource{};
-    const img::PageRoute r = entry->routePage(source, d.choice);
+    img::PageRoute r = entry->routePage(source, d.choice);
+    // A page of a kind the format keeps exactly is not approximated, whatever the compression.
+    if (r.approximate && r.exactKinds && doc.pageKind && (r.exactKinds & img::kinds(doc.pageKind(i)))) r.approximate = false;
     d.routes.push_back(r);
     storedRead = storedRead || (source.stored && source.from);
     d.changesPictures = d.changesPictures || r.approximate;
@@ -235,6 +237,9 @@ SaveDecision decideSave(const SaveFacts& doc, const SaveRequest& request) {
     if (source.hasLayer && !r.keepsLayer) burned.push_back(i);
     if (r.loses) losses.add(img::extrasWords(r.loses), i);
     if (r.approximate && !(source.nature.flags & img::kPageLossy)) losses.add(QStringLiteral("its exact pixels"), i);
+    // A page not changed that cannot go over as it is stored is coded again: approximated once
+    // more, it is no longer what the file held.
+    else if (r.approximate && source.stored) losses.add(QStringLiteral("its pixels as stored"), i);
     else if (r.approximate) approximatedAgain.push_back(i);
   }
   // The pages that were not changed are read from the document's file: one written into by another

@@ -42,6 +42,7 @@ QString extrasWords(StoredExtras extras) {
   if (extras & kExtraIcc) l << QStringLiteral("a colour profile");
   if (extras & kExtraComment) l << QStringLiteral("comments");
   if (extras & kExtraMore) l << QStringLiteral("further pictures or data");
+  if (extras & kExtraUncopiedTags) l << QStringLiteral("TIFF tags that cannot be copied (sub-images, unreadable tags)");
   return l.join(QStringLiteral(", "));
 }
 
@@ -71,7 +72,7 @@ class OnePageWriter final : public PageWriter {
   }
   // The file of one page as it is, byte for byte: a file of this format that was not changed.
   PageNature copyPage(const HeldFile& file, int32_t page, const PageNature& nature, const std::vector<uint8_t>& layer) override {
-    if (page != 1 || !layer.empty() || entryOfFile(file) != formatEntry(format_)) return {};
+    if (page != 1 || !layer.empty() || &file.pages().entry() != formatEntry(format_)) return {};
     onlyOne();
     const QByteArray bytes = file.readAll();
     writeAllTo(fd_, {reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())}, path_);
