@@ -75,6 +75,7 @@ struct AnnEngineRelays {
   static int32_t customDraw(void* e, plat::HDC dc, int32_t x, int32_t y, int32_t w, int32_t h, AnnLayerHandle layer,
                             int32_t id, int32_t value) {
     auto f = cb<AnnCustomDrawCallback>(e, HOSTCB_CUSTOM_DRAW);
+    if (f) plat::GdiFlush(dc);  // the host draws over what the elements below drew
     return f ? f(E(e)->hostCookie_, dc, x, y, w, h, layer, id, value) : 0;
   }
   static int32_t stampPlacing(void* e) {
@@ -107,6 +108,7 @@ struct AnnEngineRelays {
                            int32_t x, int32_t y, int32_t w, int32_t h, int32_t sx, int32_t sy, int32_t dw,
                            int32_t dh) {
     auto f = E(e)->drawImage_;
+    if (f) plat::GdiFlush(dc);  // the host draws over what the elements below drew
     return f ? f(dc, dib, transparent, colour, x, y, w, h, sx, sy, dw, dh) : 0;
   }
   static plat::HGLOBAL transformImage(void* e, plat::HGLOBAL dib, int32_t op) {
@@ -443,6 +445,8 @@ int32_t AnnEngine::Draw(plat::HDC dc, const plat::RECT* viewRect, const plat::RE
     plat::RECT dest = view_.DestinationRect(), src = view_.SourceRect();
     for (auto it = layers_.rbegin(); it != layers_.rend(); ++it)
       (*it)->Draw(dc, &dest, &src, value1, value2, value3, printing_ ? 1 : 0);
+    // What the device context gathered is drawn before the host has its device back.
+    plat::GdiFlush(dc);
     // Restore first so that nothing the layers made is still selected when it is deleted.
     plat::RestoreDC(dc, saved);
     return ANN_NOT_HANDLED;

@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QPaintEngine>
 #include <QPainterPath>
 #include <QPolygon>
 #include <QRawFont>
@@ -19,6 +20,8 @@
 #include <vector>
 
 #include "platform/graphics/gdi_objects.h"
+#include "platform/graphics/gdi_raster.h"
+#include "platform/graphics/gdi_steps.h"
 
 namespace plat {
 
@@ -350,6 +353,7 @@ QPainter::CompositionMode compositionFor(int rop) {
 // Prepares the painter for one drawing call: raster operation and clipping. Returns false when
 // nothing must be drawn (R2_NOP).
 bool BeginDrawing(DeviceContext* dc) {
+  if (!dc->masks.fills.empty()) FlushMasks(dc);
   if (!dc->painter || dc->state.rop == R2_NOP) return false;
   QPainter& p = *dc->painter;
   p.setRenderHint(QPainter::Antialiasing, false);
@@ -399,100 +403,6 @@ void fillWithBrush(DeviceContext* dc, const QPainterPath& path, HGDIOBJ brushObj
   p.drawPath(path);
 }
 
-// The dash patterns of the platform's cosmetic (one-pixel) pens: lengths of dashes and gaps.
-const std::vector<int>& dashPattern(int style) {
-  static const std::vector<int> solid{};
-  static const std::vector<int> dash{18, 6};
-  static const std::vector<int> dot{3, 3};
-  static const std::vector<int> dashdot{9, 6, 3, 6};
-  static const std::vector<int> dashdotdot{9, 3, 3, 3, 3, 3};
-  switch (style) {
-    case PS_DASH: return dash;
-    case PS_DOT: return dot;
-    case PS_DASHDOT: return dashdot;
-    case PS_DASHDOTDOT: return dashdotdot;
-    default: return solid;
-  }
-}
-
-struct DashState {
-  const std::vector<int>* pattern;
-  size_t index = 0;
-  int left = 0;
-  bool on() const { return pattern->empty() || index % 2 == 0; }
-  void step() {
-    if (pattern->empty()) return;
-    if (left == 0) left = (*pattern)[0];
-    if (--left == 0) {
-      index = (index + 1) % pattern->size();
-      left = (*pattern)[index];
-    }
-  }
-  // As `count` calls of step(), in one go: the pattern repeats, so only the place in it counts.
-  void skip(int64_t count) {
-    if (pattern->empty() || count <= 0) return;
-    int64_t period = 0, at = 0;
-    for (size_t i = 0; i < pattern->size(); ++i) {
-      if (i < index) at += (*pattern)[i];
-      period += (*pattern)[i];
-    }
-    if (left != 0) at += (*pattern)[index] - left;
-    at = (at + count % period) % period;
-    index = 0;
-    while (at >= (*pattern)[index]) at -= (*pattern)[index++];
-    left = int((*pattern)[index] - at);
-  }
-};
-
-// The pixels of a one-pixel line, as the stepping from (x0, y0) towards (x1, y1) chooses them, in
-// closed form: step i moves i pixels along the longer axis, and along the shorter one by i times
-// its share rounded to the nearest pixel (halves away from the start). There are as many steps as
-// pixels along the longer axis; the end point is not one of them.
-struct LineSteps {
-  LineSteps(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
-      : x0(x0), y0(y0), sx(x0 < x1 ? 1 : -1), sy(y0 < y1 ? 1 : -1) {
-    const int64_t dx = std::abs(int64_t(x1) - x0), dy = std::abs(int64_t(y1) - y0);
-    alongX = dx >= dy;
-    major = std::max(dx, dy);
-    minor = std::min(dx, dy);
-  }
-  int64_t Steps() const { return major; }
-  int64_t Across(int64_t i) const {
-    return int64_t((__int128(2) * i * minor + major) / (2 * __int128(major)));
-  }
-  int64_t X(int64_t i) const { return x0 + sx * (alongX ? i : Across(i)); }
-  int64_t Y(int64_t i) const { return y0 + sy * (alongX ? Across(i) : i); }
-
-  int64_t x0, y0;
-  int sx, sy;
-  bool alongX = true;
-  int64_t major = 0, minor = 0;
-};
-
-// Narrows [*first, *last] to the steps whose coordinate, which moves monotonically with the step
-// (growing when sign > 0), lies within [low, high].
-template <typename Coordinate>
-void narrowSteps(const Coordinate& at, int sign, int64_t low, int64_t high, int64_t* first, int64_t* last) {
-  if (*first > *last) return;
-  auto before = [&](int64_t i) { return sign > 0 ? at(i) < low : at(i) > high; };  // true up to a step
-  auto after = [&](int64_t i) { return sign > 0 ? at(i) > high : at(i) < low; };   // true from a step on
-  int64_t lo = *first, hi = *last + 1;
-  while (lo < hi) {
-    const int64_t mid = lo + (hi - lo) / 2;
-    if (before(mid)) lo = mid + 1;
-    else hi = mid;
-  }
-  const int64_t from = lo;
-  hi = *last + 1;
-  while (lo < hi) {
-    const int64_t mid = lo + (hi - lo) / 2;
-    if (after(mid)) hi = mid;
-    else lo = mid + 1;
-  }
-  *first = from;
-  *last = lo - 1;
-}
-
 // Pixel-exact one-pixel line with the dash patterns of the platform's cosmetic pens. Only the
 // steps whose pixels lie in `area` (the part of the device the call can change) are visited, so a
 // line costs what shows of it however far its ends lie; the dash pattern still advances by every
@@ -502,13 +412,8 @@ void thinLine(DeviceContext* dc, QColor colour, int32_t x0, int32_t y0, int32_t 
   const LineSteps line(x0, y0, x1, y1);
   const int64_t steps = line.Steps();
   if (steps == 0) return;
-  int64_t first = 0, last = steps - 1;
-  if (area.isEmpty()) {
-    first = steps;
-  } else {
-    narrowSteps([&](int64_t i) { return line.X(i); }, line.sx, area.left(), area.right(), &first, &last);
-    narrowSteps([&](int64_t i) { return line.Y(i); }, line.sy, area.top(), area.bottom(), &first, &last);
-  }
+  int64_t first = steps, last = steps - 1;
+  if (!area.isEmpty()) stepsWithin(line, area, &first, &last);
   if (first > last) {
     dash.skip(steps);
     return;
@@ -545,6 +450,25 @@ QRect reachableArea(const DeviceContext* dc) {
                       : everywhere;
   }
   if (dc->state.clip) area &= dc->state.clip->boundingRect();
+  return area;
+}
+
+bool DrawsDevicePixels(const QPainter& p) {
+  const QPaintEngine* engine = p.paintEngine();
+  const QPaintDevice* device = p.device();
+  return engine && engine->type() == QPaintEngine::Raster && device && device->devicePixelRatio() == 1 &&
+         p.combinedTransform().type() == QTransform::TxNone;
+}
+
+QRect paintableArea(const DeviceContext* dc) {
+  QRect area = reachableArea(dc);
+  const QPaintEngine* engine = dc->painter->paintEngine();
+  const QRegion system = engine ? engine->systemClip() : QRegion();
+  if (system.isEmpty()) return area;
+  const QTransform t = dc->painter->combinedTransform();
+  bool invertible = true;
+  const QTransform inverse = t.inverted(&invertible);
+  if (invertible) area &= inverse.mapRect(QRectF(system.boundingRect())).toAlignedRect().adjusted(-1, -1, 1, 1);
   return area;
 }
 
@@ -678,11 +602,65 @@ bool fillCachedPath(QPainter& p, std::vector<int32_t> shape, const QPainterPath&
 
 }  // namespace
 
+// Shapes of many points on a raster device are drawn through their coverage (gdi_raster.h): the
+// painter would take time in their edges times their length.
+bool throughCoverage(const DeviceContext* dc, int count) {
+  return count >= kCoveragePoints && DrawsDevicePixels(*dc->painter);
+}
+
+// Lays what `paint` paints over the area through the pixels given only. (The painter's state is
+// saved around it: a painter whose clipping was switched off does not take a clip region of many
+// rectangles set afterwards.)
+template <typename Paint>
+void paintThrough(DeviceContext* dc, const QRegion& pixels, Paint paint) {
+  if (pixels.isEmpty()) return;
+  QPainter& p = *dc->painter;
+  p.save();
+  p.setClipRegion(dc->state.clip ? dc->state.clip->intersected(pixels) : pixels);
+  paint();
+  p.restore();
+}
+
+// Whether a second pass of the raster operation over a pixel leaves what the first left.
+bool passesOnce(int rop) {
+  switch (rop) {
+    case R2_BLACK:
+    case R2_WHITE:
+    case R2_NOP:
+    case R2_COPYPEN:
+    case R2_NOTCOPYPEN:
+    case R2_MASKPEN:
+    case R2_MERGEPEN:
+    case R2_MASKNOTPEN:
+    case R2_MERGENOTPEN:
+      return true;
+    default:
+      return false;
+  }
+}
+
 void strokePolyline(DeviceContext* dc, const POINT* pts, int count, bool closed) {
   HGDIOBJ pen = dc->state.pen;
   if (!pen || pen->penStyle == PS_NULL || count < 2) return;
   QColor colour = ropColour(dc, pen->penColour);
   int32_t width = std::max<int32_t>(pen->penWidth, 1);
+  if (throughCoverage(dc, count)) {
+    CoverageRequest request;
+    request.shape = width == 1 ? CoverageShape::ThinLine : CoverageShape::WideLine;
+    request.points = pts;
+    request.count = count;
+    request.closed = closed;
+    request.penStyle = pen->penStyle;
+    // A one-pixel line lays the pen once a step, so a pixel passed twice takes the operation twice.
+    request.counted = width == 1 && !passesOnce(dc->state.rop);
+    request.width = width;
+    request.area = reachableArea(dc);
+    const Coverage& coverage = CoverageOf(request);
+    QPainter& p = *dc->painter;
+    paintThrough(dc, coverage.covered, [&] { p.fillRect(request.area, colour); });
+    paintThrough(dc, coverage.even, [&] { p.fillRect(request.area, colour); });
+    return;
+  }
   if (width == 1) {
     DashState dash{&dashPattern(pen->penStyle)};
     const QRect area = reachableArea(dc);
@@ -734,6 +712,7 @@ HDC GetScreenDC() {
 
 bool DeleteDC(HDC dc) {
   if (!IsDc(dc) || dc == GetScreenDC()) return false;
+  FlushMasks(dc);
   releaseState(dc->state);
   for (auto& s : dc->saved) releaseState(s);
   liveDcs().erase(dc);
@@ -741,8 +720,15 @@ bool DeleteDC(HDC dc) {
   return true;
 }
 
+bool GdiFlush(HDC dc) {
+  if (!IsDc(dc)) return false;
+  FlushMasks(dc);
+  return true;
+}
+
 QImage* ImageOf(HDC dc) {
   if (!IsDc(dc) || !dc->image) return nullptr;
+  FlushMasks(dc);
   return dc->image.get();
 }
 
@@ -860,6 +846,7 @@ bool MoveToEx(HDC dc, int32_t x, int32_t y, POINT* previous) {
 
 bool LineTo(HDC dc, int32_t x, int32_t y) {
   if (!IsDc(dc)) return false;
+  CountPointsDrawn(2);
   POINT pts[2] = {dc->state.position, {x, y}};
   if (BeginDrawing(dc)) strokePolyline(dc, pts, 2, false);
   dc->state.position = {x, y};
@@ -868,20 +855,38 @@ bool LineTo(HDC dc, int32_t x, int32_t y) {
 
 bool Polyline(HDC dc, const POINT* points, int count) {
   if (!IsDc(dc) || !points || count < 2) return false;
+  CountPointsDrawn(count);
   if (BeginDrawing(dc)) strokePolyline(dc, points, count, false);
   return true;
 }
 
 bool Polygon(HDC dc, const POINT* points, int count) {
   if (!IsDc(dc) || !points || count < 2) return false;
+  CountPointsDrawn(count);
   if (!BeginDrawing(dc)) return true;
+  HGDIOBJ brush = dc->state.brush;
+  if (throughCoverage(dc, count)) {
+    if (brush && brush->kind == GdiObject::Kind::Brush && brush->brush.lbStyle != BS_HOLLOW) {
+      CoverageRequest request;
+      request.shape = CoverageShape::Fill;
+      request.points = points;
+      request.count = count;
+      request.winding = dc->state.polyFillMode == WINDING;
+      request.area = reachableArea(dc);
+      QPainterPath area;
+      area.addRect(QRectF(request.area));
+      paintThrough(dc, CoverageOf(request).covered, [&] { fillWithBrush(dc, area, brush); });
+    }
+    strokePolyline(dc, points, count, true);
+    return true;
+  }
   QPainterPath path;
   QPolygon poly;
   for (int i = 0; i < count; ++i) poly << QPoint(points[i].x, points[i].y);
   path.addPolygon(poly);
   path.closeSubpath();
   path.setFillRule(dc->state.polyFillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
-  fillWithBrush(dc, path, dc->state.brush);
+  fillWithBrush(dc, path, brush);
   strokePolyline(dc, points, count, true);
   return true;
 }
@@ -917,11 +922,12 @@ Frame frameFor(DeviceContext* dc, const QRect& box) {
 
 bool Rectangle(HDC dc, int32_t left, int32_t top, int32_t right, int32_t bottom) {
   if (!IsDc(dc)) return false;
-  if (!BeginDrawing(dc)) return true;
   QRect box = ExclusiveRect(left, top, right, bottom);
   if (box.isEmpty()) return true;
   Frame f = frameFor(dc, box);
   QRect inner = f.width ? f.outer.adjusted(f.width, f.width, -f.width, -f.width) : f.outer;
+  if (GatherMaskedRectangle(dc, f.outer, inner, f.width)) return true;
+  if (!BeginDrawing(dc)) return true;
   QPainter& p = *dc->painter;
   // Plain fills of whole pixels need no path: the painter fills integer rectangles directly.
   const bool plain = p.compositionMode() == QPainter::CompositionMode_SourceOver;
@@ -1020,6 +1026,7 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
 
 COLORREF SetPixel(HDC dc, int32_t x, int32_t y, COLORREF colour) {
   if (!IsDc(dc)) return CLR_INVALID;
+  FlushMasks(dc);
   if (dc->image) {
     if (x < 0 || y < 0 || x >= dc->image->width() || y >= dc->image->height()) return CLR_INVALID;
     if (dc->state.clip && !dc->state.clip->contains(QPoint(x, y))) return CLR_INVALID;
@@ -1040,6 +1047,7 @@ COLORREF SetPixel(HDC dc, int32_t x, int32_t y, COLORREF colour) {
 
 COLORREF GetPixel(HDC dc, int32_t x, int32_t y) {
   if (!IsDc(dc) || !dc->image) return CLR_INVALID;
+  FlushMasks(dc);
   if (x < 0 || y < 0 || x >= dc->image->width() || y >= dc->image->height()) return CLR_INVALID;
   return fromQColour(dc->image->pixel(x, y));
 }

@@ -22,6 +22,11 @@ HDC CreatePainterDC(QPainter* painter, int32_t logPixelsX = 96, int32_t logPixel
 HDC GetScreenDC();  // for measuring text; never freed by the caller
 bool DeleteDC(HDC dc);
 QImage* ImageOf(HDC dc);  // the memory DC's image, or null
+// Draws what the device context has gathered and not yet drawn (rectangles filled under the mask
+// operation wait until something else is drawn, and are then drawn together). Deleting the
+// device context, drawing anything else, reading a pixel or taking the memory DC's image does it
+// too; a host that draws with its own painter between calls calls this first.
+bool GdiFlush(HDC dc);
 
 int SaveDC(HDC dc);
 bool RestoreDC(HDC dc, int saved);  // saved < 0 restores relative to the top
@@ -141,6 +146,18 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
 COLORREF SetPixel(HDC dc, int32_t x, int32_t y, COLORREF colour);
 constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 COLORREF GetPixel(HDC dc, int32_t x, int32_t y);
+
+// For tests: the work drawing has done so far on this thread: the points handed to the line and
+// polygon calls, the coverages of shapes of many points made (gdi_raster.h) and the pixels and
+// row crossings those visited, and the fills that rectangles filled under the mask took once
+// gathered (gdi_masks.cpp).
+struct DrawingWork {
+  int64_t points = 0;
+  int64_t coveragesMade = 0;
+  int64_t coverageVisits = 0;
+  int64_t maskFills = 0;
+};
+DrawingWork DrawingWorkSoFar();
 
 // Text (UTF-16); the reference point follows the text alignment.
 bool TextOutW(HDC dc, int32_t x, int32_t y, const char16_t* text, int count);

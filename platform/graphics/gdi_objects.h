@@ -59,6 +59,19 @@ struct DcState {
   POINT position;
 };
 
+// Rectangles filled under the mask operation (each pixel and-ed with a colour), gathered while
+// nothing else is drawn: such fills commute, so that any number of them one over another is one
+// and-ing of each pixel with the colours that cover it (gdi_masks.cpp).
+struct MaskedFill {
+  QRect rect;
+  QRgb colour;
+};
+struct PendingMasks {
+  std::vector<MaskedFill> fills;
+  std::optional<QRegion> clip;  // the clipping they were drawn under
+  QRect bounds;
+};
+
 struct DeviceContext {
   std::unique_ptr<QImage> image;     // memory DC
   std::unique_ptr<QPainter> owned;   // the painter on image
@@ -67,11 +80,28 @@ struct DeviceContext {
   int32_t dpiY = 96;
   DcState state;
   std::vector<DcState> saved;
+  PendingMasks masks;
 };
 
 bool IsDc(HDC dc);
+// Gathers the fills of a rectangle drawn under the mask operation (its interior, when the brush
+// is solid, and its border band, when the pen is solid) instead of drawing them; false when they
+// cannot be gathered (another operation, a hatch or dashes, a device that is not a raster
+// image), and the caller draws them.
+bool GatherMaskedRectangle(DeviceContext* dc, const QRect& outer, const QRect& inner, int32_t border);
+// Draws the gathered fills, each pixel and-ed once with what covers it. Every drawing call and
+// anything that reads or hands over the device's pixels does this first.
+void FlushMasks(DeviceContext* dc);
 // Prepares the painter for one drawing call (raster operation, clipping); false for R2_NOP.
 bool BeginDrawing(DeviceContext* dc);
+// The part of the device a drawing call can change, in device pixels (inclusive edges): the
+// painter's device seen through its transform, narrowed by the clip region.
+QRect reachableArea(const DeviceContext* dc);
+// The same narrowed by what the painter itself may paint now (a widget's update region).
+QRect paintableArea(const DeviceContext* dc);
+// Whether the painter paints a raster image pixel for pixel (no transform, no scaled device), so
+// that work can be done on its pixels and their coverage laid through a clip.
+bool DrawsDevicePixels(const QPainter& p);
 // The largest pixel size a font is made at; a LOGFONTA asking for more gets this size.
 inline constexpr int32_t kLargestFontPixels = 16384;
 // The QFont a LOGFONTA stands for.
