@@ -48,7 +48,10 @@ plat::LOGFONTA makeToolFont(const char* face) {
 }
 
 // Equal extents give exactly 1, which the view takes as "not zoomed".
-float axisScale(int32_t numerator, int32_t denominator) { return float(numerator) / float(denominator); }
+float axisScale(int64_t numerator, int64_t denominator) { return float(numerator) / float(denominator); }
+
+// The extent of a rect's side, which a host may give from one end of the int range to the other.
+int64_t extent(int32_t from, int32_t to) { return int64_t(to) - from; }
 
 }  // namespace
 
@@ -276,10 +279,10 @@ bool AnnEngine::SyncViewGeometry(bool printing, plat::HDC dc) {
 
   float zx, zy;
   if (mode == 4 || printing) {
-    int32_t iw = imageRect.right - imageRect.left, ih = imageRect.bottom - imageRect.top;
+    const int64_t iw = extent(imageRect.left, imageRect.right), ih = extent(imageRect.top, imageRect.bottom);
     if (iw == 0 || ih == 0) return false;
-    zx = axisScale(viewRect.right - viewRect.left, iw);
-    zy = axisScale(viewRect.bottom - viewRect.top, ih);
+    zx = axisScale(extent(viewRect.left, viewRect.right), iw);
+    zy = axisScale(extent(viewRect.top, viewRect.bottom), ih);
   } else {
     zx = axisScale(imageRect.right, width);
     zy = axisScale(imageRect.bottom, height);

@@ -216,7 +216,9 @@ QFont FontFromLogFont(const LOGFONTA& lf) {
   f.setPixelSize(int(std::clamp<int64_t>(px, 1, kLargestFontPixels)));
   // Weights go by hundreds, as faces are made: a page of many weights between them asks the text
   // library for no more fonts than one of the nine.
-  if (lf.lfWeight > 0) f.setWeight(QFont::Weight(std::clamp<int32_t>((lf.lfWeight + 50) / 100 * 100, 100, 900)));
+  // A stored weight may be any int: past the heaviest it is the heaviest.
+  if (lf.lfWeight > 0)
+    f.setWeight(QFont::Weight(std::clamp<int64_t>((int64_t(lf.lfWeight) + 50) / 100 * 100, 100, 900)));
   f.setItalic(lf.lfItalic != 0);
   f.setUnderline(lf.lfUnderline != 0);
   f.setStrikeOut(lf.lfStrikeOut != 0);

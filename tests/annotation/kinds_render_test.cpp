@@ -237,4 +237,31 @@ TEST_F(KindsRenderTest, AHugeZoomOfATinyPageKeepsItsArithmeticInRange) {
   engine->AttachImaging(nullptr);
 }
 
+// A host in the fitted display mode may hand over a view or picture rect that spans the int range
+// from end to end: the scales from one to the other, and every mapping through them, stay in
+// range (the sanitizer build runs this), and the engine draws and takes the mouse as before.
+TEST_F(KindsRenderTest, AFittedViewSpanningTheIntRangeKeepsItsArithmeticInRange) {
+  const std::vector<int32_t> ids = MakeOneOfEveryKind(engine, layer);
+  for (int32_t id : ids) engine->SetElementProperty(layer, id, PROP_SELECTED, 1);
+  const plat::RECT whole{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, page{0, 0, 400, 300};
+  const std::pair<plat::RECT, plat::RECT> spans[] = {{whole, page}, {page, whole}, {whole, whole},
+                                                     {{INT_MAX, INT_MAX, INT_MIN, INT_MIN}, page}};
+  for (const auto& [view, image] : spans) {
+    TestHostView host;
+    host.mode = 4;
+    host.view = view;
+    host.image = image;
+    engine->AttachImaging(&host);
+    plat::HDC dc = plat::CreateMemoryDC(200, 150);
+    EXPECT_EQ(engine->Draw(dc, nullptr, nullptr, 0, 0, 0, 0), -1);
+    for (auto [x, y] : {std::pair{0, 0}, {100, 70}, {199, 149}}) {
+      Send(plat::WM_MOUSEMOVE, 0, x, y);
+      Click(x, y);
+    }
+    plat::DeleteDC(dc);
+    engine->AttachImaging(nullptr);
+  }
+  EXPECT_EQ(Count(), int32_t(ids.size()));
+}
+
 }  // namespace

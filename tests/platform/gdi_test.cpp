@@ -452,6 +452,24 @@ TEST(GdiTextTest, ManyHeightsWidthsAndWeightsShareTheFontsTheirTextIsMeasuredWit
   EXPECT_NEAR(narrow.abcA + int32_t(narrow.abcB) + narrow.abcC, (wide.abcA + int32_t(wide.abcB) + wide.abcC) / 2.0, 2);
 }
 
+// Weights go by hundreds from the thinnest to the heaviest, whatever int a layer stored: one past
+// the heaviest is the heaviest (and a weight near the int's end is no overflow), none or one below
+// the thinnest leaves the face's own.
+TEST(GdiTextTest, StoredWeightsRoundToTheWeightsFacesAreMadeIn) {
+  const struct {
+    int32_t stored;
+    int expected;
+  } cases[] = {{1, 100}, {149, 100}, {150, 200}, {400, 400}, {849, 800}, {850, 900}, {1000, 900},
+               {INT_MAX - 49, 900}, {INT_MAX, 900}, {0, QFont::Normal}, {-1, QFont::Normal}, {INT_MIN, QFont::Normal}};
+  for (const auto& c : cases) {
+    plat::LOGFONTA lf{};
+    std::strcpy(lf.lfFaceName, "DejaVu Sans");
+    lf.lfHeight = -20;
+    lf.lfWeight = c.stored;
+    EXPECT_EQ(plat::FontFromLogFont(lf).weight(), c.expected) << c.stored;
+  }
+}
+
 // A large font measured through the shared one has its metrics and widths in proportion to its
 // height, and its text lands where they say: the ink of "H" drawn from the top-left corner sits
 // on the baseline and spans the character's width.
