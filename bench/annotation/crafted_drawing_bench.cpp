@@ -6,9 +6,11 @@
 //   million_point_scribble   one freehand stroke of 1,000,000 samples, each at most two pixels from
 //                            the last, wandering over the page;
 //   translucent_rectangles   20,000 translucent rectangles, each covering the whole page, in 64
-//                            colours.
+//                            colours;
+//   texts_of_own_face        5,000 texts, each in a face of its own name (none of them installed);
+//   long_button_caption      one button whose caption is 4,000,000 characters long.
 // The twin of each is rectangles of 100 x 60 pixels about the page, as many as make a layer of the
-// same size to within one record. "first" reads the layer untimed and times its first draw;
+// same size to within one record; texts_of_own_face also has its twin of one face name for all. "first" reads the layer untimed and times its first draw;
 // "repaint" times a draw after that one. translucent_rectangles/qpainter draws the same 20,000
 // rectangles with QPainter alone (each composited with its colour as the engine does), the floor
 // of drawing each of them.
@@ -20,6 +22,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <utility>
@@ -34,10 +37,12 @@
 
 namespace {
 
-enum class Crafted { Polygon, Freehand, Scribble, Translucent };
+enum class Crafted { Polygon, Freehand, Scribble, Translucent, Faces, OneFace, Caption };
 
 constexpr int32_t kPoints = 1000000;
 constexpr int32_t kTranslucent = 20000;
+constexpr int32_t kFaces = 5000;
+constexpr size_t kCaption = 4000000;
 
 
 AnnElement* begin(AnnLayer* layer, int32_t tool) {
@@ -71,6 +76,31 @@ plat::COLORREF translucentColour(int32_t i) { return plat::RGB(255, uint8_t(255 
 
 std::vector<uint8_t> craftedLayer(Crafted kind) {
   AnnLayer* layer = newCraftedLayer();
+  if (kind == Crafted::Faces || kind == Crafted::OneFace) {
+    for (int32_t i = 0; i < kFaces; ++i) {
+      AnnElement* e = begin(layer, TOOL_TEXT);
+      const int32_t x = (i * 7) % 700, y = (i * 13) % 560;
+      plat::RECT r{craftedX(x), craftedY(y), craftedX(x + 90), craftedY(y + 30)};
+      set(e, PROP_RECT, reinterpret_cast<AnnValue>(&r));
+      plat::LOGFONTA font{};
+      font.lfHeight = -14;
+      std::snprintf(font.lfFaceName, sizeof font.lfFaceName, "%s", kind == Crafted::OneFace ? "Face" : ("Face " + std::to_string(i)).c_str());
+      set(e, PROP_FONT, reinterpret_cast<AnnValue>(&font));
+      set(e, PROP_TEXT, reinterpret_cast<AnnValue>(u"Note"));
+      layer->PlaceElement(nullptr, false, false);
+    }
+    return saved(layer);
+  }
+  if (kind == Crafted::Caption) {
+    AnnElement* e = begin(layer, TOOL_BUTTON);
+    plat::RECT r{craftedX(100), craftedY(100), craftedX(500), craftedY(160)};
+    set(e, PROP_RECT, reinterpret_cast<AnnValue>(&r));
+    std::u16string caption;
+    for (size_t i = 0; i < kCaption; ++i) caption.push_back(char16_t(u'a' + i % 26));
+    set(e, PROP_TEXT, reinterpret_cast<AnnValue>(caption.c_str()));
+    layer->PlaceElement(nullptr, false, false);
+    return saved(layer);
+  }
   if (kind == Crafted::Translucent) {
     for (int32_t i = 0; i < kTranslucent; ++i) {
       AnnElement* e = begin(layer, TOOL_RECTANGLE);
@@ -178,7 +208,9 @@ const bool registered = [] {
   } rows[] = {{"million_point_polygon", Crafted::Polygon},
               {"million_point_freehand", Crafted::Freehand},
               {"million_point_scribble", Crafted::Scribble},
-              {"translucent_rectangles", Crafted::Translucent}};
+              {"translucent_rectangles", Crafted::Translucent},
+              {"texts_of_own_face", Crafted::Faces},
+              {"long_button_caption", Crafted::Caption}};
   for (const auto& row : rows)
     for (const bool crafted : {false, true})
       for (const bool repaint : {false, true}) {
@@ -187,6 +219,10 @@ const bool registered = [] {
         benchmark::RegisterBenchmark(name.c_str(), drawLayer, row.kind, crafted, repaint)
             ->Unit(benchmark::kMillisecond);
       }
+  for (const bool repaint : {false, true})
+    benchmark::RegisterBenchmark((std::string("crafted/texts_of_own_face/one_face") + (repaint ? "/repaint" : "/first")).c_str(),
+                                 drawLayer, Crafted::OneFace, true, repaint)
+        ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("crafted/translucent_rectangles/qpainter", translucentWithQPainter)
       ->Unit(benchmark::kMillisecond);
   return true;

@@ -1,6 +1,10 @@
 #include "platform/graphics/gdi.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
+#include <QHash>
+#include <QSet>
 #include <QImage>
 #include <QPainter>
 #include <QPaintEngine>
@@ -9,11 +13,13 @@
 #include <QRawFont>
 #include <QtMath>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -190,10 +196,51 @@ TextFont TextFontOf(const QFont& font) {
   return text;
 }
 
+namespace {
+
+// A face name no installed family bears may stand for one by the desktop's aliases (as metric
+// twins stand for the faces documents name): finding out asks the font configuration and makes a
+// font, some half a millisecond, and the text library then keeps a font per name, so that a page
+// of thousands of names took seconds to draw. Each name is looked up once, and at most this many
+// in any second; a name past them is drawn, for that while, in the face the desktop gives a name
+// it does not know, which is what the name gets anyway unless it is an alias.
+constexpr int kFaceLookupsPerSecond = 64;
+
+// The family a face name is drawn in.
+QString familyOf(const QString& face) {
+  if (face.isEmpty()) return face;
+  static std::mutex guard;
+  const std::lock_guard<std::mutex> lock(guard);
+  static const QSet<QString> installed = [] {
+    QSet<QString> names;
+    for (const QString& family : QFontDatabase::families()) names.insert(family.toCaseFolded());
+    return names;
+  }();
+  if (installed.contains(face.toCaseFolded())) return face;
+  static QHash<QString, QString> lookedUp;
+  if (auto it = lookedUp.constFind(face); it != lookedUp.constEnd()) return *it;
+  static std::chrono::steady_clock::time_point since{};
+  static int lookups = 0;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - since >= std::chrono::seconds(1)) {
+    since = now;
+    lookups = 0;
+  }
+  if (lookups >= kFaceLookupsPerSecond) {
+    static const QString unknown = QFontInfo(QFont(QStringLiteral("Face No Font Bears"))).family();
+    return unknown;
+  }
+  ++lookups;
+  if (lookedUp.size() >= 4096) lookedUp.clear();  // names come from files: no end to how many
+  return *lookedUp.insert(face, QFontInfo(QFont(face)).family());
+}
+
+}  // namespace
+
 QFont FontFromLogFont(const LOGFONTA& lf) {
   char face[LF_FACESIZE + 1] = {};
   std::memcpy(face, lf.lfFaceName, LF_FACESIZE);
-  QFont f(QString::fromLatin1(face));
+  QFont f(familyOf(QString::fromLatin1(face)));
   f.setStyleStrategy(QFont::NoAntialias);
   f.setHintingPreference(QFont::PreferFullHinting);
   // Heights come from files and from scaling by zoom and resolution: any int, INT_MIN included.

@@ -149,13 +149,14 @@ COLORREF GetPixel(HDC dc, int32_t x, int32_t y);
 
 // For tests: the work drawing has done so far on this thread: the points handed to the line and
 // polygon calls, the coverages of shapes of many points made (gdi_raster.h) and the pixels and
-// row crossings those visited, and the fills that rectangles filled under the mask took once
-// gathered (gdi_masks.cpp).
+// row crossings those visited, the fills that rectangles filled under the mask took once gathered
+// (gdi_masks.cpp), and the characters handed to text output.
 struct DrawingWork {
   int64_t points = 0;
   int64_t coveragesMade = 0;
   int64_t coverageVisits = 0;
   int64_t maskFills = 0;
+  int64_t characters = 0;
 };
 DrawingWork DrawingWorkSoFar();
 

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "platform/graphics/gdi_objects.h"
-#include "platform/graphics/gdi_raster.h"
 
 namespace plat {
 

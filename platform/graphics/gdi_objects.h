@@ -84,6 +84,9 @@ struct DeviceContext {
 };
 
 bool IsDc(HDC dc);
+// The counters DrawingWorkSoFar reports.
+DrawingWork& CurrentDrawingWork();
+inline void CountPointsDrawn(int count) { CurrentDrawingWork().points += count > 0 ? count : 0; }
 // Gathers the fills of a rectangle drawn under the mask operation (its interior, when the brush
 // is solid, and its border band, when the pen is solid) instead of drawing them; false when they
 // cannot be gathered (another operation, a hatch or dashes, a device that is not a raster

@@ -40,10 +40,6 @@ struct CoverageRequest {
   QRect area;               // the part of the device that can change (inclusive edges)
 };
 
-// The counters DrawingWorkSoFar reports.
-DrawingWork& CurrentDrawingWork();
-inline void CountPointsDrawn(int count) { CurrentDrawingWork().points += count > 0 ? count : 0; }
-
 // The coverage of the request, made once and kept for later calls with the same shape and area
 // (while they fit in a bounded number of bytes, per thread).
 const Coverage& CoverageOf(const CoverageRequest& request);
