@@ -136,7 +136,9 @@ TEST_F(LayerDrawingTest, PointsFallingOnOnePixelAreDrawnOnceWithTheSamePixels) {
       plat::DeleteObject(b);
 
       EXPECT_EQ(differing(drawn, expected), 0);
-      if (zoom < 1) EXPECT_LT(drawnPoints, int64_t(logical.size()) / 2);
+      if (zoom < 1) {
+        EXPECT_LT(drawnPoints, int64_t(logical.size()) / 2);
+      }
     }
   }
 }
