@@ -457,7 +457,7 @@ void fillWithBrush(DeviceContext* dc, const QPainterPath& path, HGDIOBJ brushObj
 // line costs what shows of it however far its ends lie; the dash pattern still advances by every
 // step, shown or not.
 void thinLine(DeviceContext* dc, QColor colour, int32_t x0, int32_t y0, int32_t x1, int32_t y1, DashState& dash,
-              const QRect& area) {
+              const QRect& area, QImage* direct) {
   const LineSteps line(x0, y0, x1, y1);
   const int64_t steps = line.Steps();
   if (steps == 0) return;
@@ -468,10 +468,21 @@ void thinLine(DeviceContext* dc, QColor colour, int32_t x0, int32_t y0, int32_t 
     return;
   }
   dash.skip(first);
+  if (direct) {
+    const QRgb pixel = colour.rgba();
+    uchar* bits = direct->bits();
+    const qsizetype stride = direct->bytesPerLine();
+    for (StepWalk at(line, first); at.along <= last; at.Next()) {
+      if (dash.on()) reinterpret_cast<QRgb*>(bits + at.Y() * stride)[at.X()] = pixel;
+      dash.step();
+    }
+    dash.skip(steps - 1 - last);
+    return;
+  }
   std::vector<QPoint> pts;
   pts.reserve(size_t(last - first + 1));
-  for (int64_t i = first; i <= last; ++i) {
-    if (dash.on()) pts.emplace_back(int(line.X(i)), int(line.Y(i)));
+  for (StepWalk at(line, first); at.along <= last; at.Next()) {
+    if (dash.on()) pts.emplace_back(int(at.X()), int(at.Y()));
     dash.step();
   }
   dash.skip(steps - 1 - last);
@@ -479,6 +490,25 @@ void thinLine(DeviceContext* dc, QColor colour, int32_t x0, int32_t y0, int32_t 
   QPainter& p = *dc->painter;
   p.setPen(QPen(colour, 0));
   p.drawPoints(pts.data(), int(pts.size()));
+}
+
+// The picture a one-pixel line's pixels can be written into directly, as the painter would
+// paint them (an opaque colour laid over a picture of 32-bit pixels, within a rectangle or no
+// clip); null when they must go through the painter.
+QImage* directPixels(DeviceContext* dc, const QColor& colour) {
+  QPainter& p = *dc->painter;
+  QPaintDevice* device = p.device();
+  if (colour.alpha() != 255 || !device || device->devType() != QInternal::Image || !DrawsDevicePixels(p) ||
+      p.compositionMode() != QPainter::CompositionMode_SourceOver || (dc->state.clip && dc->state.clip->rectCount() > 1))
+    return nullptr;
+  if (const QPaintEngine* engine = p.paintEngine(); !engine || !engine->systemClip().isEmpty()) return nullptr;
+  auto* image = static_cast<QImage*>(device);
+  const QImage::Format f = image->format();
+  // Writing into a picture that shares its pixels would part it from the one the painter paints.
+  if (!image->isDetached() ||
+      (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied))
+    return nullptr;
+  return image;
 }
 
 // The part of the device a drawing call can change, in device pixels (inclusive edges): the
@@ -713,9 +743,10 @@ void strokePolyline(DeviceContext* dc, const POINT* pts, int count, bool closed)
   if (width == 1) {
     DashState dash{&dashPattern(pen->penStyle)};
     const QRect area = reachableArea(dc);
+    QImage* direct = directPixels(dc, colour);
     for (int i = 0; i + 1 < count; ++i)
-      thinLine(dc, colour, pts[i].x, pts[i].y, pts[i + 1].x, pts[i + 1].y, dash, area);
-    if (closed) thinLine(dc, colour, pts[count - 1].x, pts[count - 1].y, pts[0].x, pts[0].y, dash, area);
+      thinLine(dc, colour, pts[i].x, pts[i].y, pts[i + 1].x, pts[i + 1].y, dash, area, direct);
+    if (closed) thinLine(dc, colour, pts[count - 1].x, pts[count - 1].y, pts[0].x, pts[0].y, dash, area, direct);
     return;
   }
   // Wide pens are geometric: always solid, round ends and joins.

@@ -4,6 +4,7 @@
 // PS_INSIDEFRAME keeps wide pens inside the shape, dash styles apply to one-pixel pens only, and
 // raster operations combine the pen colour with the destination.
 #include <cstdint>
+#include <vector>
 
 #include "platform/graphics/gdi_types.h"
 #include "platform/memory/global_memory.h"
@@ -232,6 +233,26 @@ bool DecodedPackedDib(HGLOBAL block, QImage* image, int32_t maxWidth = 0, int32_
 inline int32_t ShownPixels(int32_t extent) {
   return extent == INT32_MIN ? INT32_MAX : extent < 0 ? -extent : extent > 0 ? extent : 1;
 }
+// The rows of a packed DIB of 1, 4 or 8 bits a pixel stored without compression, as indexes into
+// its colour table, with the colour (0xFFRRGGBB) each index value stands for as ImageFromPackedDib
+// decodes it. The rows are read in place: the DIB must stay locked while they are used.
+struct IndexedRows {
+  int32_t width = 0, height = 0;
+  int bitCount = 0;
+  std::vector<uint32_t> colours;  // one for every index value the bits can hold
+  const uint8_t* bits = nullptr;
+  uint64_t stride = 0;
+  bool topDown = false;
+  // Row y counted from the top.
+  const uint8_t* Row(int32_t y) const { return bits + uint64_t(topDown ? y : height - 1 - y) * stride; }
+  uint32_t Index(const uint8_t* row, int32_t x) const {
+    const uint64_t at = uint64_t(x) * uint64_t(bitCount);
+    return (row[at / 8] >> (8 - bitCount - at % 8)) & ((1u << bitCount) - 1);
+  }
+};
+// False for a DIB of another kind (more bits a pixel, run-length coded) or one whose header does
+// not hold in the block.
+bool IndexedRowsOf(HGLOBAL lockedDib, IndexedRows* rows);
 // Draws the DIB stretched into the destination rectangle, decoded at no more than its size.
 bool StretchPackedDib(HDC dc, int32_t x, int32_t y, int32_t width, int32_t height, HGLOBAL dib);
 // Draws an image (with its alpha) stretched into the destination rectangle.

@@ -128,6 +128,28 @@ TEST(GdiLargeShapeTest, ShapesOfManyPointsDrawThePaintersPixels) {
   EXPECT_GT(plat::DrawingWorkSoFar().coveragesMade, before.coveragesMade);
 }
 
+// One-pixel lines over a picture the painter paints as it is go straight into its pixels: the
+// same pixels the painter's points give, dashed or solid, clipped or not, in either 32-bit form.
+TEST(GdiLargeShapeTest, OnePixelLinesWrittenIntoAPictureAreThePaintersPixels) {
+  const auto points = strewn(300, 5, -30, -30, kWidth + 30, kHeight + 30);
+  for (QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied})
+    for (int style : {plat::PS_SOLID, plat::PS_DASHDOTDOT})
+      for (bool clip : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "format " << format << " style " << style << " clip " << clip);
+        const TwoWays drawn(
+            [&](plat::HDC dc, int shift) {
+              if (clip) plat::IntersectClipRect(dc, 40 + shift, 30 + shift, 220 + shift, 170 + shift);
+              select(dc, style, 1, 0x3050F0, nullptr);
+              const auto at = moved(points, shift);
+              plat::Polyline(dc, at.data(), int(at.size()));
+              release(dc);
+            },
+            format);
+        ASSERT_GT(drawn.Changed(), 1000);
+        EXPECT_EQ(drawn.Differing(), 0);
+      }
+}
+
 // Once a pen has covered every pixel of the part of the device a shape can reach, or a band of it,
 // the rest of the shape is passed over there: a scattered stroke of thousands of page-long
 // segments costs a few passes over the device, not its length.
