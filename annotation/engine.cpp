@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <stdexcept>
 
 #include "annotation/engine_guard.h"
@@ -446,10 +447,16 @@ int32_t AnnEngine::Draw(plat::HDC dc, const plat::RECT* viewRect, const plat::RE
     }
     int saved = BeginDraw(dc);
     plat::RECT dest = view_.DestinationRect(), src = view_.SourceRect();
+    // On the screen a draw gives the window back within its budget: a shape of very many points
+    // whose working out takes longer is drawn by the next paints, which this one asks for, while
+    // the window takes its input in between. A printed or burned-in picture is drawn whole.
+    std::optional<plat::DrawingBudget> budget;
+    if (!printing_ && !renderIntoBitmap_ && drawBudgetMs_ >= 0) budget.emplace(drawBudgetMs_);
     for (auto it = layers_.rbegin(); it != layers_.rend(); ++it)
       (*it)->Draw(dc, &dest, &src, value1, value2, value3, printing_ ? 1 : 0);
     // What the device context gathered is drawn before the host has its device back.
     plat::GdiFlush(dc);
+    if (budget && plat::DrawingLeftUndone()) InvalidateHost(nullptr);
     // Restore first so that nothing the layers made is still selected when it is deleted.
     plat::RestoreDC(dc, saved);
     return ANN_NOT_HANDLED;

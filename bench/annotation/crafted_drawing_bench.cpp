@@ -10,7 +10,10 @@
 //   texts_of_own_face        5,000 texts, each in a face of its own name (none of them installed);
 //   long_button_caption      one button whose caption is 4,000,000 characters long.
 // The twin of each is rectangles of 100 x 60 pixels about the page, as many as make a layer of the
-// same size to within one record; texts_of_own_face also has its twin of one face name for all. "first" reads the layer untimed and times its first draw;
+// same size to within one record; texts_of_own_face also has its twin of one face name for all.
+// A draw is timed to the whole picture: a paint that runs out of its time (a quarter of a second)
+// asks for the next, as the window would, and those are timed with it; slowest_paint_ms is the
+// longest single paint. "first" reads the layer untimed and times its first draw;
 // "repaint" times a draw after that one. translucent_rectangles/qpainter draws the same 20,000
 // rectangles with QPainter alone (each composited with its colour as the engine does), the floor
 // of drawing each of them.
@@ -22,6 +25,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -159,7 +163,17 @@ const std::vector<uint8_t>& layerBytes(Crafted kind, bool crafted) {
   return it->second;
 }
 
-void draw(plat::HDC dc) { craftedEngine().Draw(dc, nullptr, nullptr, 0, 0, 0, 0); }
+// A draw as the window asks for it: a paint that runs out of its time asks for the next, which
+// goes on with the work; the picture is whole once no paint asks for another. The counter
+// "slowest_paint_ms" is the longest single paint of the run.
+double slowestPaint = 0;
+void draw(plat::HDC dc) {
+  do {
+    const auto start = std::chrono::steady_clock::now();
+    craftedEngine().Draw(dc, nullptr, nullptr, 0, 0, 0, 0);
+    slowestPaint = std::max(slowestPaint, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  } while (plat::DrawingLeftUndone());
+}
 
 // A first draw finds nothing the drawing layer keeps from an earlier one: each is into a window of
 // another height (the page shown is the same).
@@ -168,6 +182,7 @@ void drawLayer(benchmark::State& state, Crafted kind, bool crafted, bool repaint
   plat::HDC dc = nullptr;
   AnnLayer* layer = nullptr;
   int32_t first = 0;
+  slowestPaint = 0;
   for (auto _ : state) {
     if (!repaint || !layer) {
       state.PauseTiming();
@@ -184,6 +199,7 @@ void drawLayer(benchmark::State& state, Crafted kind, bool crafted, bool repaint
   if (layer) dropCraftedLayer(layer);
   if (dc) plat::DeleteDC(dc);
   state.counters["bytes"] = double(bytes.size());
+  state.counters["slowest_paint_ms"] = slowestPaint;
 }
 
 // The translucent rectangles with QPainter alone: each fill composited with its colour over the

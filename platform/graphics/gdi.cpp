@@ -734,10 +734,11 @@ void strokePolyline(DeviceContext* dc, const POINT* pts, int count, bool closed)
     request.counted = width == 1 && !passesOnce(dc->state.rop);
     request.width = width;
     request.area = reachableArea(dc);
-    const Coverage& coverage = CoverageOf(request);
+    const Coverage* coverage = CoverageOf(request);
+    if (!coverage) return;  // drawn once made, by a later draw
     QPainter& p = *dc->painter;
-    paintThrough(dc, coverage.covered, [&] { p.fillRect(request.area, colour); });
-    paintThrough(dc, coverage.even, [&] { p.fillRect(request.area, colour); });
+    paintThrough(dc, coverage->covered, [&] { p.fillRect(request.area, colour); });
+    paintThrough(dc, coverage->even, [&] { p.fillRect(request.area, colour); });
     return;
   }
   if (width == 1) {
@@ -955,7 +956,10 @@ bool Polygon(HDC dc, const POINT* points, int count) {
       request.area = reachableArea(dc);
       QPainterPath area;
       area.addRect(QRectF(request.area));
-      paintThrough(dc, CoverageOf(request).covered, [&] { fillWithBrush(dc, area, brush); });
+      // The outline is drawn once the fill is: a later draw does both.
+      const Coverage* fill = CoverageOf(request);
+      if (!fill) return true;
+      paintThrough(dc, fill->covered, [&] { fillWithBrush(dc, area, brush); });
     }
     strokePolyline(dc, points, count, true);
     return true;

@@ -148,6 +148,20 @@ COLORREF SetPixel(HDC dc, int32_t x, int32_t y, COLORREF colour);
 constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 COLORREF GetPixel(HDC dc, int32_t x, int32_t y);
 
+// A draw that must leave the window to its user soon: while the budget lives (on this thread), a
+// shape of many points whose drawing has used up the time given is left out, and the work done on
+// it is kept; DrawingLeftUndone then answers true, and a later draw of the same shape goes on with
+// it. Outside a budget everything is drawn whole, however long it takes (printing, burning in).
+class DrawingBudget {
+ public:
+  explicit DrawingBudget(int milliseconds);
+  ~DrawingBudget();
+  DrawingBudget(const DrawingBudget&) = delete;
+  DrawingBudget& operator=(const DrawingBudget&) = delete;
+};
+// Whether the draws since the budget began left a shape out.
+bool DrawingLeftUndone();
+
 // For tests: the work drawing has done so far on this thread: the points handed to the line and
 // polygon calls, the coverages of shapes of many points made (gdi_raster.h) and the pixels and
 // row crossings those visited, the fills that rectangles filled under the mask took once gathered

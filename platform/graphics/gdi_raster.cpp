@@ -4,6 +4,8 @@
 
 #include <QVector>
 #include <algorithm>
+#include <chrono>
+#include <optional>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -188,42 +190,38 @@ class CoverageMap {
   int64_t left_;               // pixels not yet covered in all
 };
 
-// One-pixel lines through the points, stepped as the line calls step them, with the pen's dashes.
-void thinLines(const CoverageRequest& r, CoverageMap& map) {
-  DashState dash{&dashPattern(r.penStyle)};
-  const int segments = r.closed ? r.count : r.count - 1;
-  for (int s = 0; s < segments && !(map.Full() && !r.counted); ++s) {
-    const POINT a = r.points[s], b = r.points[(s + 1) % r.count];
-    const LineSteps line(a.x, a.y, b.x, b.y);
-    const int64_t steps = line.Steps();
-    if (steps == 0) continue;
-    int64_t first = 0, last = steps - 1;
-    if (!map.Holds(a) || !map.Holds(b)) stepsWithin(line, map, &first, &last);
-    if (first > last) {
-      dash.skip(steps);
-      continue;
-    }
-    dash.skip(first);
-    if (r.counted) {
-      map.Walk(line, first, last, dash, true);
-    } else {
-      // A band of tiles at a time: the steps of the line within it are passed over when the
-      // tiles they cross are covered already.
-      for (int64_t i = first; i <= last;) {
-        const int64_t y = line.Y(i), bandEnd = line.sy > 0 ? map.BandBottom(y) : map.BandTop(y);
-        int64_t j = line.alongX ? line.FirstStepAcross(std::abs(bandEnd - line.y0) + 1) - 1
-                                : i + std::abs(bandEnd - y);
-        j = std::min(j, last);
-        const int64_t x0 = line.X(i), x1 = line.X(j);
-        if (map.Covered(std::min(x0, x1), std::min(y, bandEnd), std::max(x0, x1), std::max(y, bandEnd)))
-          dash.skip(j - i + 1);
-        else
-          map.Walk(line, i, j, dash, false);
-        i = j + 1;
-      }
-    }
-    dash.skip(steps - 1 - last);
+// Segment s of one-pixel lines through the points, stepped as the line calls step them, with the
+// pen's dashes.
+void thinSegment(const CoverageRequest& r, int s, CoverageMap& map, DashState& dash) {
+  const POINT a = r.points[s], b = r.points[(s + 1) % r.count];
+  const LineSteps line(a.x, a.y, b.x, b.y);
+  const int64_t steps = line.Steps();
+  if (steps == 0) return;
+  int64_t first = 0, last = steps - 1;
+  if (!map.Holds(a) || !map.Holds(b)) stepsWithin(line, map, &first, &last);
+  if (first > last) {
+    dash.skip(steps);
+    return;
   }
+  dash.skip(first);
+  if (r.counted) {
+    map.Walk(line, first, last, dash, true);
+  } else {
+    // A band of tiles at a time: the steps of the line within it are passed over when the tiles
+    // they cross are covered already.
+    for (int64_t i = first; i <= last;) {
+      const int64_t y = line.Y(i), bandEnd = line.sy > 0 ? map.BandBottom(y) : map.BandTop(y);
+      int64_t j = line.alongX ? line.FirstStepAcross(std::abs(bandEnd - line.y0) + 1) - 1 : i + std::abs(bandEnd - y);
+      j = std::min(j, last);
+      const int64_t x0 = line.X(i), x1 = line.X(j);
+      if (map.Covered(std::min(x0, x1), std::min(y, bandEnd), std::max(x0, x1), std::max(y, bandEnd)))
+        dash.skip(j - i + 1);
+      else
+        map.Walk(line, i, j, dash, false);
+      i = j + 1;
+    }
+  }
+  dash.skip(steps - 1 - last);
 }
 
 // The pen's round-ended band of radius r around the segment a-b: the two discs at its ends and
@@ -299,117 +297,182 @@ class Band {
   double length_ = 0, ux_ = 0, uy_ = 0;
 };
 
-// Wide lines with round ends and joins: the union of the round-ended bands of every segment.
-void wideLines(const CoverageRequest& r, CoverageMap& map) {
+// Segment s of wide lines with round ends and joins, which are the union of the round-ended
+// bands of every segment.
+void wideSegment(const CoverageRequest& r, int s, CoverageMap& map) {
   const double radius = r.width / 2.0;
-  const int segments = r.closed ? r.count : r.count - 1;
-  for (int s = 0; s < segments && !map.Full(); ++s) {
-    const POINT a = r.points[s], b = r.points[(s + 1) % r.count];
-    // Rows whose centre lies within the band's height.
-    const int64_t top = int64_t(std::ceil(std::min(a.y, b.y) - radius - 0.5));
-    const int64_t bottom = std::min<int64_t>(int64_t(std::floor(std::max(a.y, b.y) + radius - 0.5)), map.bottom());
-    const Band band(a, b, radius);
-    // A band of tiles at a time, passed over when the tiles the pen's band can reach in it are
-    // covered already.
-    for (int64_t y0 = std::max<int64_t>(top, map.top()); y0 <= bottom;) {
-      const int64_t y1 = std::min(bottom, map.BandBottom(y0));
-      double lo = 0, hi = 0;
-      band.Reach(double(y0) + 0.5, double(y1) + 0.5, &lo, &hi);
-      if (!map.Covered(int64_t(std::floor(lo)) - 1, y0, int64_t(std::ceil(hi)) + 1, y1))
-        for (int64_t y = y0; y <= y1; ++y) {
-          // Rows take the pixels whose centres lie inside, an outline that runs through a centre
-          // taking it on its right and lower side only, as the painter's filler does: the row is
-          // measured a hair above its centre.
-          double from = 0, to = 0;
-          if (band.Across(double(y) + 0.5 - 1e-9, &from, &to))
-            map.Cover(y, int64_t(std::floor(from + 0.5)), int64_t(std::floor(to + 0.5)) - 1);
-        }
-      y0 = y1 + 1;
-    }
+  const POINT a = r.points[s], b = r.points[(s + 1) % r.count];
+  // Rows whose centre lies within the band's height.
+  const int64_t top = int64_t(std::ceil(std::min(a.y, b.y) - radius - 0.5));
+  const int64_t bottom = std::min<int64_t>(int64_t(std::floor(std::max(a.y, b.y) + radius - 0.5)), map.bottom());
+  const Band band(a, b, radius);
+  // A band of tiles at a time, passed over when the tiles the pen's band can reach in it are
+  // covered already.
+  for (int64_t y0 = std::max<int64_t>(top, map.top()); y0 <= bottom;) {
+    const int64_t y1 = std::min(bottom, map.BandBottom(y0));
+    double lo = 0, hi = 0;
+    band.Reach(double(y0) + 0.5, double(y1) + 0.5, &lo, &hi);
+    if (!map.Covered(int64_t(std::floor(lo)) - 1, y0, int64_t(std::ceil(hi)) + 1, y1))
+      for (int64_t y = y0; y <= y1; ++y) {
+        // Rows take the pixels whose centres lie inside, an outline that runs through a centre
+        // taking it on its right and lower side only, as the painter's filler does: the row is
+        // measured a hair above its centre.
+        double from = 0, to = 0;
+        if (band.Across(double(y) + 0.5 - 1e-9, &from, &to))
+          map.Cover(y, int64_t(std::floor(from + 0.5)), int64_t(std::floor(to + 0.5)) - 1);
+      }
+    y0 = y1 + 1;
   }
 }
 
-// The polygon filled by its rule: a pixel is inside when the outline winds around its centre
-// (non-zero winding) or crosses the row an odd number of times left of it (alternate). Every edge
-// adds its crossing of each row's centre line to the first pixel right of it; a running sum along
-// the row then gives each pixel's winding. Done in bands of rows, so that a tall area needs no
-// more memory than a few megabytes.
-Coverage fill(const CoverageRequest& r) {
+// Edge s of a polygon filled by its rule, within a band of rows of the area. A pixel is inside
+// when the outline winds around its centre (non-zero winding) or crosses the row an odd number of
+// times left of it (alternate): every edge adds its crossing of each row's centre line to the
+// first pixel right of it, and a running sum along the row then gives each pixel's winding.
+void fillEdge(const CoverageRequest& r, int s, int band, int rows, std::vector<int32_t>& crossings) {
   const QRect& area = r.area;
   const int width = area.width();
-  const int bandRows = std::max(1, int((size_t(1) << 18) / (size_t(width) + 1)));
-  RegionBuilder builder;
+  POINT a = r.points[s], b = r.points[(s + 1) % r.count];
+  if (a.y == b.y) return;
+  const int32_t dir = a.y < b.y ? 1 : -1;
+  if (a.y > b.y) std::swap(a, b);
+  // Rows whose centre lies in [a.y, b.y): j from a.y to b.y - 1.
+  const int64_t first = std::max<int64_t>(a.y, band), last = std::min<int64_t>(int64_t(b.y) - 1, band + rows - 1);
+  if (first > last) return;
+  // The painter's own filler steps the crossing in 16.16 fixed point, from half a pixel right of
+  // the upper end, by the slope cut to 16 fractional bits, and takes the pixel whose left edge it
+  // has reached: stepped the same way, a crossing lands on the very pixel it lands on.
+  const int64_t slope = b.x == a.x ? 0 : int64_t(double(int64_t(b.x) - a.x) / double(int64_t(b.y) - a.y) * 65536.0);
+  int64_t at = int64_t(a.x) * 65536 + 32768 + (slope >> 1) + (first - a.y) * slope;
+  for (int64_t j = first; j <= last; ++j, at += slope) {
+    const int64_t x = (at >> 16) - area.left();
+    crossings[size_t(j - band) * size_t(width + 1) + size_t(std::clamp<int64_t>(x, 0, width))] += dir;
+  }
+  work.coverageVisits += last - first + 1;
+}
+
+// The pixels of a band of rows whose running sum of crossings says they are inside.
+void fillRows(const CoverageRequest& r, int band, int rows, const std::vector<int32_t>& crossings,
+              RegionBuilder& builder) {
+  const int width = r.area.width();
   RegionBuilder::Runs runs;
-  std::vector<int32_t> crossings;
-  for (int band = area.top(); band <= area.bottom(); band += bandRows) {
-    const int rows = std::min(bandRows, area.bottom() - band + 1);
-    crossings.assign(size_t(rows) * size_t(width + 1), 0);
-    for (int s = 0; s < r.count; ++s) {
-      POINT a = r.points[s], b = r.points[(s + 1) % r.count];
-      if (a.y == b.y) continue;
-      const int32_t dir = a.y < b.y ? 1 : -1;
-      if (a.y > b.y) std::swap(a, b);
-      // Rows whose centre lies in [a.y, b.y): j from a.y to b.y - 1.
-      const int64_t first = std::max<int64_t>(a.y, band), last = std::min<int64_t>(int64_t(b.y) - 1, band + rows - 1);
-      if (first > last) continue;
-      // The painter's own filler steps the crossing in 16.16 fixed point, from half a pixel right
-      // of the upper end, by the slope cut to 16 fractional bits, and takes the pixel whose left
-      // edge it has reached: stepped the same way, a crossing lands on the very pixel it lands on.
-      const int64_t slope = b.x == a.x ? 0 : int64_t(double(int64_t(b.x) - a.x) / double(int64_t(b.y) - a.y) * 65536.0);
-      int64_t at = int64_t(a.x) * 65536 + 32768 + (slope >> 1) + (first - a.y) * slope;
-      for (int64_t j = first; j <= last; ++j, at += slope) {
-        const int64_t x = (at >> 16) - area.left();
-        crossings[size_t(j - band) * size_t(width + 1) + size_t(std::clamp<int64_t>(x, 0, width))] += dir;
+  for (int j = 0; j < rows; ++j) {
+    const int32_t* row = crossings.data() + size_t(j) * size_t(width + 1);
+    runs.clear();
+    int32_t sum = 0;
+    int from = -1;
+    for (int x = 0; x <= width; ++x) {
+      const bool inside = x < width && ((sum += row[x]), r.winding ? sum != 0 : (sum & 1) != 0);
+      if (inside && from < 0) from = x;
+      if (!inside && from >= 0) {
+        runs.emplace_back(r.area.left() + from, r.area.left() + x - 1);
+        from = -1;
       }
-      work.coverageVisits += last - first + 1;
     }
-    for (int j = 0; j < rows; ++j) {
-      const int32_t* row = crossings.data() + size_t(j) * size_t(width + 1);
-      runs.clear();
-      int32_t sum = 0;
-      int from = -1;
-      for (int x = 0; x <= width; ++x) {
-        const bool inside = x < width && ((sum += row[x]), r.winding ? sum != 0 : (sum & 1) != 0);
-        if (inside && from < 0) from = x;
-        if (!inside && from >= 0) {
-          runs.emplace_back(area.left() + from, area.left() + x - 1);
-          from = -1;
+    builder.Row(band + j, runs);
+  }
+  work.coverageVisits += int64_t(rows) * width;
+}
+
+using Clock = std::chrono::steady_clock;
+thread_local std::optional<Clock::time_point> deadline;  // while a drawing budget lasts
+thread_local bool leftUndone = false;
+
+// The making of one coverage, a segment or an edge at a time, so that it can stop when a draw's
+// time is up and go on at the next draw.
+class CoverageJob {
+ public:
+  explicit CoverageJob(const CoverageRequest& request)
+      : r_(request), points_(request.points, request.points + std::max(request.count, 0)),
+        dash_{&dashPattern(request.penStyle)} {
+    r_.points = points_.data();
+    if (r_.count < 2) {
+      done_ = true;
+      return;
+    }
+    // Only the part of the area the shape can reach is mapped, so that a pen that has covered all
+    // it can reach stops there.
+    int64_t left = points_[0].x, top = points_[0].y, right = left, bottom = top;
+    for (const POINT& p : points_) {
+      left = std::min<int64_t>(left, p.x);
+      right = std::max<int64_t>(right, p.x);
+      top = std::min<int64_t>(top, p.y);
+      bottom = std::max<int64_t>(bottom, p.y);
+    }
+    const int64_t reach = r_.shape == CoverageShape::WideLine ? int64_t(r_.width) / 2 + 1 : 0;
+    auto held = [](int64_t v) { return int(std::clamp<int64_t>(v, INT32_MIN / 2, INT32_MAX / 2)); };
+    r_.area &= QRect(QPoint(held(left - reach), held(top - reach)), QPoint(held(right + reach), held(bottom + reach)));
+    if (r_.area.isEmpty()) {
+      done_ = true;
+      return;
+    }
+    if (r_.shape == CoverageShape::Fill) {
+      bandRows_ = std::max(1, int((size_t(1) << 18) / (size_t(r_.area.width()) + 1)));
+      band_ = r_.area.top();
+    } else {
+      map_ = std::make_unique<CoverageMap>(r_.area);
+    }
+  }
+  const std::vector<POINT>& Points() const { return points_; }
+  bool Done() const { return done_; }
+  Coverage& Result() { return coverage_; }
+
+  // Works on until the coverage is made (true) or the deadline passes.
+  bool Advance() {
+    int sinceLook = 0;
+    auto timeUp = [&] {
+      if (!deadline || ++sinceLook < 256) return false;
+      sinceLook = 0;
+      return Clock::now() >= *deadline;
+    };
+    if (r_.shape == CoverageShape::Fill) {
+      while (!done_) {
+        const int rows = std::min(bandRows_, r_.area.bottom() - band_ + 1);
+        if (next_ == 0) crossings_.assign(size_t(rows) * size_t(r_.area.width() + 1), 0);
+        for (; next_ < r_.count; ++next_) {
+          if (timeUp()) return false;
+          fillEdge(r_, next_, band_, rows, crossings_);
+        }
+        fillRows(r_, band_, rows, crossings_, builder_);
+        next_ = 0;
+        band_ += rows;
+        if (band_ > r_.area.bottom()) {
+          coverage_ = {builder_.Finish(), {}};
+          done_ = true;
         }
       }
-      builder.Row(band + j, runs);
+      return true;
     }
-    work.coverageVisits += int64_t(rows) * width;
+    const int segments = r_.closed ? r_.count : r_.count - 1;
+    for (; next_ < segments && !(map_->Full() && !r_.counted); ++next_) {
+      if (timeUp()) return false;
+      if (r_.shape == CoverageShape::ThinLine) thinSegment(r_, next_, *map_, dash_);
+      else wideSegment(r_, next_, *map_);
+    }
+    coverage_ = map_->Regions();
+    map_.reset();
+    done_ = true;
+    return true;
   }
-  return {builder.Finish(), {}};
-}
 
-Coverage make(CoverageRequest r) {
-  if (r.count < 2) return {};
-  // Only the part of the area the shape can reach is mapped, so that a pen that has covered all
-  // it can reach stops there.
-  int64_t left = r.points[0].x, top = r.points[0].y, right = left, bottom = top;
-  for (int i = 1; i < r.count; ++i) {
-    left = std::min<int64_t>(left, r.points[i].x);
-    right = std::max<int64_t>(right, r.points[i].x);
-    top = std::min<int64_t>(top, r.points[i].y);
-    bottom = std::max<int64_t>(bottom, r.points[i].y);
-  }
-  const int64_t reach = r.shape == CoverageShape::WideLine ? int64_t(r.width) / 2 + 1 : 0;
-  auto held = [](int64_t v) { return int(std::clamp<int64_t>(v, INT32_MIN / 2, INT32_MAX / 2)); };
-  r.area &= QRect(QPoint(held(left - reach), held(top - reach)), QPoint(held(right + reach), held(bottom + reach)));
-  if (r.area.isEmpty()) return {};
-  if (r.shape == CoverageShape::Fill) return fill(r);
-  CoverageMap map(r.area);
-  if (r.shape == CoverageShape::ThinLine) thinLines(r, map);
-  else wideLines(r, map);
-  return map.Regions();
-}
+ private:
+  CoverageRequest r_;
+  std::vector<POINT> points_;
+  DashState dash_;
+  std::unique_ptr<CoverageMap> map_;
+  int next_ = 0;  // the next segment or edge
+  int band_ = 0, bandRows_ = 0;
+  std::vector<int32_t> crossings_;
+  RegionBuilder builder_;
+  bool done_ = false;
+  Coverage coverage_;
+};
 
-// Coverages made last, with the points they were made from, while they fit in the budget.
+// Coverages made last (and at most one being made), with the points they were made from, while
+// they fit in the budget.
 struct Kept {
   CoverageRequest request;
-  std::vector<POINT> points;
-  Coverage coverage;
+  std::unique_ptr<CoverageJob> job;
   size_t bytes = 0;
   uint64_t used = 0;
 };
@@ -420,7 +483,7 @@ bool sameRequest(const Kept& k, const CoverageRequest& r) {
   const CoverageRequest& q = k.request;
   return q.shape == r.shape && q.count == r.count && q.closed == r.closed && q.penStyle == r.penStyle &&
          q.counted == r.counted && q.width == r.width && q.winding == r.winding && q.area == r.area &&
-         (r.count == 0 || std::memcmp(k.points.data(), r.points, size_t(r.count) * sizeof(POINT)) == 0);
+         (r.count == 0 || std::memcmp(k.job->Points().data(), r.points, size_t(r.count) * sizeof(POINT)) == 0);
 }
 
 }  // namespace
@@ -428,37 +491,57 @@ bool sameRequest(const Kept& k, const CoverageRequest& r) {
 DrawingWork DrawingWorkSoFar() { return work; }
 DrawingWork& CurrentDrawingWork() { return work; }
 
-const Coverage& CoverageOf(const CoverageRequest& request) {
+DrawingBudget::DrawingBudget(int milliseconds) {
+  deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+  leftUndone = false;
+}
+
+DrawingBudget::~DrawingBudget() { deadline.reset(); }
+
+bool DrawingLeftUndone() { return leftUndone; }
+
+const Coverage* CoverageOf(const CoverageRequest& request) {
   thread_local std::vector<std::unique_ptr<Kept>> kept;
   thread_local size_t keptBytes = 0;
   thread_local uint64_t clock = 0;
   thread_local Kept unkept;
+  Kept* entry = nullptr;
   for (auto& k : kept)
-    if (sameRequest(*k, request)) {
-      k->used = ++clock;
-      return k->coverage;
+    if (sameRequest(*k, request)) entry = k.get();
+  if (!entry) {
+    ++work.coveragesMade;
+    auto made = std::make_unique<Kept>();
+    made->job = std::make_unique<CoverageJob>(request);
+    made->request = request;
+    made->request.points = nullptr;
+    made->bytes = size_t(std::max(request.count, 0)) * sizeof(POINT) + 256;
+    while (!kept.empty() && keptBytes + made->bytes > kKeptBytes) {
+      auto oldest = std::min_element(kept.begin(), kept.end(), [](const auto& x, const auto& y) { return x->used < y->used; });
+      keptBytes -= (*oldest)->bytes;
+      kept.erase(oldest);
     }
-  ++work.coveragesMade;
-  auto made = std::make_unique<Kept>();
-  made->coverage = make(request);
-  made->points.assign(request.points, request.points + std::max(request.count, 0));
-  made->request = request;
-  made->request.points = nullptr;
-  made->bytes = made->points.size() * sizeof(POINT) +
-                size_t(made->coverage.covered.rectCount() + made->coverage.even.rectCount()) * sizeof(QRect) + 256;
-  made->used = ++clock;
-  if (made->bytes > kKeptBytes) {
-    unkept = std::move(*made);
-    return unkept.coverage;
+    keptBytes += made->bytes;
+    kept.push_back(std::move(made));
+    entry = kept.back().get();
   }
-  while (keptBytes + made->bytes > kKeptBytes) {
-    auto oldest = std::min_element(kept.begin(), kept.end(), [](const auto& x, const auto& y) { return x->used < y->used; });
-    keptBytes -= (*oldest)->bytes;
-    kept.erase(oldest);
+  entry->used = ++clock;
+  if (!entry->job->Done()) {
+    if (!entry->job->Advance()) {
+      leftUndone = true;
+      return nullptr;
+    }
+    const Coverage& c = entry->job->Result();
+    const size_t grown = size_t(c.covered.rectCount() + c.even.rectCount()) * sizeof(QRect);
+    entry->bytes += grown;
+    keptBytes += grown;
+    if (entry->bytes > kKeptBytes) {  // too large to keep: handed out once
+      unkept.job = std::move(entry->job);
+      keptBytes -= entry->bytes;
+      std::erase_if(kept, [&](const auto& k) { return k.get() == entry; });
+      return &unkept.job->Result();
+    }
   }
-  keptBytes += made->bytes;
-  kept.push_back(std::move(made));
-  return kept.back()->coverage;
+  return &entry->job->Result();
 }
 
 }  // namespace plat

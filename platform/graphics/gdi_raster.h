@@ -41,7 +41,8 @@ struct CoverageRequest {
 };
 
 // The coverage of the request, made once and kept for later calls with the same shape and area
-// (while they fit in a bounded number of bytes, per thread).
-const Coverage& CoverageOf(const CoverageRequest& request);
+// (while they fit in a bounded number of bytes, per thread). Under a DrawingBudget whose time is
+// up, the making stops, null is answered, and the next call for the same shape goes on with it.
+const Coverage* CoverageOf(const CoverageRequest& request);
 
 }  // namespace plat

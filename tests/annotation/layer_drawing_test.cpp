@@ -214,6 +214,29 @@ TEST_F(LayerDrawingTest, ElementsOutsideThePaintedPartAreNotDrawn) {
   EXPECT_EQ(part.copy(inside), everything.copy(inside));
 }
 
+// A draw on the screen gives the window back when its time is up: a polygon of many points it has
+// not finished working out is left out, the window is asked for another paint, and the next
+// paints finish it; a printed draw draws it whole at once.
+TEST_F(LayerDrawingTest, APaintThatRunsOutOfTimeAsksForTheNextOne) {
+  std::vector<plat::POINT> strewn;
+  for (int64_t i = 0; i < 30000; ++i) strewn.push_back({annLx(int32_t(i * 7919 % 800)), annLy(int32_t(i * 104729 % 600))});
+  PlacePoints(TOOL_POLYGON, strewn, {{PROP_PEN_WIDTH, 2}});
+  engine.SetDrawBudget(0);
+  plat::HDC dc = plat::CreateMemoryDC(800, 600);
+  const int32_t asked = plat::InvalidateCount(window);
+  engine.Draw(dc, nullptr, nullptr, 0, 0, 0, 0);
+  EXPECT_GT(plat::InvalidateCount(window), asked);
+  int paints = 1;
+  while (plat::InvalidateCount(window) > asked + paints - 1 && paints < 1000) {
+    engine.Draw(dc, nullptr, nullptr, 0, 0, 0, 0);
+    ++paints;
+  }
+  EXPECT_GT(paints, 2);
+  engine.SetDrawBudget(-1);
+  EXPECT_EQ(*plat::ImageOf(dc), Draw());
+  plat::DeleteDC(dc);
+}
+
 // A widget repainting a part of itself gives its painter only that part: the layer draws the
 // elements there.
 TEST_F(LayerDrawingTest, AWindowRepaintingAPartDrawsTheElementsThere) {

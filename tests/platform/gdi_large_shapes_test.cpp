@@ -190,6 +190,41 @@ TEST(GdiLargeShapeTest, TheCoverageOfAShapeIsKeptForItsNextDraw) {
   plat::DeleteDC(dc);
 }
 
+// Under a drawing budget whose time is up, a shape of many points is left out, with the work done on
+// it kept: each later draw of it goes on from there, until one draws it whole, as a draw without a
+// budget does.
+TEST(GdiLargeShapeTest, AShapeLeftOutWhenTheTimeIsUpIsDrawnByTheNextDraws) {
+  const auto points = strewn(20000, 6, 0, 0, kWidth, kHeight);
+  for (bool polygon : {false, true}) {
+    SCOPED_TRACE(polygon);
+    auto draw = [&](plat::HDC dc) {
+      select(dc, plat::PS_SOLID, 3, 0x0000C0, polygon ? plat::CreateSolidBrush(0x00C000) : nullptr);
+      if (polygon) plat::Polygon(dc, points.data(), int(points.size()));
+      else plat::Polyline(dc, points.data(), int(points.size()));
+      release(dc);
+    };
+    plat::HDC whole = plat::CreateMemoryDC(kWidth, kHeight);
+    draw(whole);
+    plat::HDC dc = plat::CreateMemoryDC(kWidth, kHeight + 1);  // not the shape drawn whole above
+    int draws = 0;
+    bool undone = true;
+    while (undone && draws < 1000) {
+      const plat::DrawingBudget none(0);
+      draw(dc);
+      undone = plat::DrawingLeftUndone();
+      if (undone && draws == 0) {
+        EXPECT_EQ(plat::GetPixel(dc, 150, 100), 0xFFFFFFu);  // nothing yet
+      }
+      ++draws;
+    }
+    EXPECT_GT(draws, 2);
+    EXPECT_FALSE(undone);
+    EXPECT_EQ(plat::ImageOf(dc)->copy(0, 0, kWidth, kHeight), *plat::ImageOf(whole));
+    plat::DeleteDC(dc);
+    plat::DeleteDC(whole);
+  }
+}
+
 // Rectangles filled under the mask operation (translucent ones) wait until something else is drawn
 // and are then drawn together: each pixel comes out as the painter leaves it after and-ing the
 // rectangles one by one, borders, clipping and what was drawn between them included.
