@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <QRect>
 #include <QRegion>
 #include <memory>
@@ -97,6 +98,32 @@ bool GatherMaskedRectangle(DeviceContext* dc, const QRect& outer, const QRect& i
 void FlushMasks(DeviceContext* dc);
 // Prepares the painter for one drawing call (raster operation, clipping); false for R2_NOP.
 bool BeginDrawing(DeviceContext* dc);
+// The colour a raster operation paints with when it ignores the pen colour.
+QColor ropColour(const DeviceContext* dc, COLORREF colour);
+// Fills a path with the brush; hatches get the background colour behind them when the background
+// mode is opaque.
+void fillWithBrush(DeviceContext* dc, const QPainterPath& path, HGDIOBJ brush);
+// Strokes an open or closed polyline with the selected pen (gdi_lines.cpp).
+void strokePolyline(DeviceContext* dc, const POINT* pts, int count, bool closed);
+// Fills a path in one opaque colour through the masks kept of shapes drawn again and again;
+// `shape` describes the path fully. False: the caller fills it directly (gdi_lines.cpp).
+bool fillCachedPath(QPainter& p, std::vector<int32_t> shape, const QPainterPath& path, const QColor& colour);
+// Whether a line or polygon call of this many points is drawn through its coverage
+// (gdi_raster.h): the painter would take time in its edges times their length.
+bool throughCoverage(const DeviceContext* dc, int count);
+// Lays what `paint` paints over the area through the pixels given only. (The painter's state is
+// saved around it: a painter whose clipping was switched off does not take a clip region of many
+// rectangles set afterwards.)
+template <typename Paint>
+void paintThrough(DeviceContext* dc, const QRegion& pixels, Paint paint) {
+  if (pixels.isEmpty()) return;
+  QPainter& p = *dc->painter;
+  p.save();
+  p.setClipRegion(dc->state.clip ? dc->state.clip->intersected(pixels) : pixels);
+  paint();
+  p.restore();
+}
+
 // The part of the device a drawing call can change, in device pixels (inclusive edges): the
 // painter's device seen through its transform, narrowed by the clip region.
 QRect reachableArea(const DeviceContext* dc);
