@@ -222,6 +222,9 @@ class AnnEngine final : public AnnEngineInterface {
   int32_t InvalidateHost(const plat::RECT* logical);
   void RepaintAfterLoad();
   AnnView& View() { return view_; }
+  // How long a draw on the screen may work out shapes of very many points before it leaves the
+  // rest to the next paint (negative: no limit). Tests shorten it.
+  void SetDrawBudget(int milliseconds) { drawBudgetMs_ = milliseconds; }
   AnnFontCache& FontCache() { return *fontCache_; }
   const AnnPropertyMap& ToolMap(int32_t tool) const { return toolMaps_[annToolIndex(tool)]; }
   const AnnEngineServices& ServicesTemplate() const { return services_; }
@@ -337,6 +340,7 @@ class AnnEngine final : public AnnEngineInterface {
   bool locked_ = false;
   bool saveEnabled_ = true;
   bool renderIntoBitmap_ = false;
+  int drawBudgetMs_ = 250;
   bool printing_ = false;
   uint8_t contextMenuEnabled_ = 1;
   plat::HDC printDc_ = nullptr;

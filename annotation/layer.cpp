@@ -299,8 +299,14 @@ int32_t AnnLayer::Draw(plat::HDC dc, const plat::RECT* destination, const plat::
                        intptr_t value2, intptr_t value3, int32_t printing) {
   if (!visible_ || !paintEnabled_) return ANN_NOT_HANDLED;
   auto d = reinterpret_cast<intptr_t>(destination), s = reinterpret_cast<intptr_t>(source);
+  // Elements wholly outside the part of the window being painted are passed over.
+  const std::optional<plat::RECT> painted =
+      services_.view && !elements_.empty() ? services_.view->PaintedArea(dc) : std::nullopt;
   for (auto& e : elements_)
-    if (e->Visible()) e->Draw(dc, d, s, value1, value2, value3, printing);
+    if (e->Visible() && (!painted || e.get() == current_ || e->MayShowIn(*painted))) {
+      ++elementsDrawn_;
+      e->Draw(dc, d, s, value1, value2, value3, printing);
+    }
   if (unplaced_) unplaced_->Draw(dc, d, s, value1, value2, value3, printing);
   for (auto& g : groups_) {
     if (g->selected && !g->members.empty()) {

@@ -168,6 +168,8 @@ class AnnLayer {
   int32_t ElementIdCounter() const { return elementCounter_; }
   int32_t GroupIdCounter() const { return groupCounter_; }
   int64_t IdWork() const { return elementIds_.Lookups() + groupIds_.Lookups() + groupIdsGathered_; }
+  // For tests: how many elements the draws so far have drawn.
+  int64_t ElementsDrawn() const { return elementsDrawn_; }
 
  private:
   void Invalidate(const plat::RECT* logical);
@@ -278,6 +280,7 @@ class AnnLayer {
   size_t groupCursor_ = 0;
   plat::HGLOBAL imageDefault_ = nullptr;
   int32_t oiCreationScale_ = 1000;
+  int64_t elementsDrawn_ = 0;
 };
 
 // The entry through which an element hands itself to its layer when its creation gesture ends.

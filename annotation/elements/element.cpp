@@ -125,6 +125,13 @@ void AnnElement::SelectPen(int32_t width, plat::COLORREF colour, int32_t style) 
   if (services_ && services_->makePen) services_->makePen(services_->engine, width, colour, 0, style);
 }
 
+bool AnnElement::MayShowIn(const plat::RECT& area) const {
+  if (!placed_ || tracking_ || pendingConversion_) return true;
+  const int32_t left = std::min(rect_.left, rect_.right), right = std::max(rect_.left, rect_.right);
+  const int32_t top = std::min(rect_.top, rect_.bottom), bottom = std::max(rect_.top, rect_.bottom);
+  return left <= area.right && right >= area.left && top <= area.bottom && bottom >= area.top;
+}
+
 bool AnnElement::FitsClient(plat::HWND window, int32_t x, int32_t y) {
   if (x < 0 || y < 0 || !window || !services_ || !services_->view) return false;
   plat::RECT client{};

@@ -115,6 +115,12 @@ class AnnElement {
   int32_t Save(AnnStreamWriter& out);
   int32_t Load(AnnStreamReader& in);
 
+  // Whether drawing the element can change anything within the logical area: its rect (which
+  // holds its pen, and its grips and handles once grown as PaintedArea grows the area) meets the
+  // area. An element still being made or moved, or whose geometry waits to be turned back into
+  // logical units, is always drawn.
+  bool MayShowIn(const plat::RECT& area) const;
+
   // Client fit test: (x, y) lies inside the window's client area in logical units.
   bool FitsClient(plat::HWND window, int32_t x, int32_t y);
 
