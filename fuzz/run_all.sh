@@ -43,6 +43,8 @@ run_family() {
   done
   return "$status"
 }
+# Installed once here, so that the families side by side do not each start the package manager.
+"$here/need_clang.sh"
 pids=()
 for family in "${families[@]}"; do
   run_family "${family#*|}" >"$build/family-${family%%|*}.txt" 2>&1 &

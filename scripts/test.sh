@@ -11,9 +11,11 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 # CI starts from an empty compiler cache: there, the Qt and test framework headers are compiled
-# once per library and once for all suites instead of in every file (LUMIVEX_PCH=ON or OFF decides
-# it elsewhere; a developer's tree keeps them off, see cmake/Lumivex.cmake).
-pch="${LUMIVEX_PCH:-$([ -n "${CI:-}" ] && echo ON || echo OFF)}"
+# once per library and once for all suites instead of in every file, the fuzz builds' too
+# (LUMIVEX_PCH=ON or OFF decides it elsewhere; a developer's tree keeps them off, see
+# cmake/Lumivex.cmake).
+export LUMIVEX_PCH="${LUMIVEX_PCH:-$([ -n "${CI:-}" ] && echo ON || echo OFF)}"
+pch="$LUMIVEX_PCH"
 sanitize_all="${LUMIVEX_SANITIZE_ALL:-$([ "$jobs" -ge 8 ] && echo 1 || echo 0)}"
 
 stage() {
@@ -25,7 +27,8 @@ stage() {
 # No debug information in the test build: it halves compile and link time on small machines.
 stage "normal build" "$root/scripts/build.sh" "$root/build" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_CXX_FLAGS_RELEASE=-O1 -DLUMIVEX_PCH="$pch"
-stage "suite" bash -c 'cd "$1" && ctest --output-on-failure -j"$2" --timeout 300' _ "$root/build" "$jobs"
+# Two tests per core: many wait on timers, sockets and child processes.
+stage "suite" bash -c 'cd "$1" && ctest --output-on-failure -j"$2" --timeout 300' _ "$root/build" "$((jobs * 2))"
 
 # ctest runs every test in a process of its own. Each test program runs once more as a whole, its
 # tests in a random order, so that a test that leans on what another left behind fails here. The
@@ -36,11 +39,13 @@ echo "Every test program once more in a shuffled order: --gtest_shuffle --gtest_
 export shuffle_seed
 shuffle_log="$(mktemp)"
 trap 'rm -f "$shuffle_log"' EXIT
-# Runs each program named on standard input as a whole, shuffled, "$jobs" at a time.
+# Runs each program named on standard input as a whole, shuffled, two per core: much of a suite
+# waits on timers, sockets and child processes.
 run_shuffled() {
-  xargs -P "$jobs" -I{} bash -c '
+  xargs -P "$((jobs * 2))" -I{} bash -c '
     log="$(mktemp)"
     if timeout 1200 "$1" --gtest_shuffle --gtest_random_seed="$shuffle_seed" >"$log" 2>&1; then
+      echo "$(basename "$1"): $(grep -o "PASSED  \] [0-9]* tests*" "$log" | grep -o "[0-9]*") tests passed"
       rm -f "$log"
     else
       echo "FAILED in a shuffled order: $1 --gtest_shuffle --gtest_random_seed=$shuffle_seed"
@@ -79,7 +84,7 @@ if [ "${LUMIVEX_SKIP_SANITIZE:-0}" != 1 ]; then
   . "$root/fuzz/sanitizer_options.sh"
   if [ "$sanitize_all" = 1 ]; then
     stage "sanitizer build" "$root/scripts/build.sh" "$san" "${san_args[@]}"
-    stage "sanitizer suite" bash -c 'cd "$1" && ctest --output-on-failure -j"$2" --timeout 600' _ "$san" "$jobs"
+    stage "sanitizer suite" bash -c 'cd "$1" && ctest --output-on-failure -j"$2" --timeout 600' _ "$san" "$((jobs * 2))"
   else
     # Too few cores to build and run the whole suite twice: the suites that feed outside input to
     # the code and what they need (tests/CMakeLists.txt names them), each program run as a whole
