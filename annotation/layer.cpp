@@ -361,7 +361,9 @@ void AnnLayer::RepaintPlaced(const plat::RECT& r) {
 void AnnLayer::EndPlacing() {
   if (--placing_ > 0 || !placedAny_) return;
   placedAny_ = false;
-  RepaintPlaced(placedArea_);
+  // Asked for, not painted at once: the reader's caller repaints the window when the read is
+  // done, and one paint then shows everything.
+  Invalidate(&placedArea_);
 }
 
 int32_t AnnLayer::PlaceElement(AnnElement* element, bool rearm, bool notify) {

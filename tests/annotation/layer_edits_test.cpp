@@ -237,8 +237,9 @@ TEST_F(LayerEditsTest, GroupsAreFoundByNameAsTheyChange) {
 }
 
 // A layer read from a stream, as stored or pasted, reports every element it adds in z-order but
-// repaints the host window once, where an element placed alone repaints it at once.
-TEST_F(LayerEditsTest, AReadRepaintsOnceAndReportsEveryElement) {
+// leaves the repaint of what it added to the next paint of the host window, where an element
+// placed alone repaints it at once.
+TEST_F(LayerEditsTest, AReadReportsEveryElementAndLeavesThePaintToItsEnd) {
   AnnLayer* source = Loaded();
   const std::vector<int32_t> ids = ZOrder(source);
   for (bool merge : {false, true}) {
@@ -247,7 +248,7 @@ TEST_F(LayerEditsTest, AReadRepaintsOnceAndReportsEveryElement) {
     annRecordedEvents().clear();
     const int32_t paints = plat::PaintCount(window);
     ASSERT_EQ(LoadBytes(read, Saved(source), merge), ANN_OK);
-    EXPECT_EQ(plat::PaintCount(window) - paints, 1);
+    EXPECT_EQ(plat::PaintCount(window) - paints, 0);
     EXPECT_EQ(Reported(EVT_ELEMENT_ADDED), ZOrder(read));
     EXPECT_EQ(ZOrder(read).size(), ids.size());
     const int32_t before = plat::PaintCount(window);
