@@ -146,15 +146,18 @@ void AnnElementList::SelectionToFront() {
   size_t kept = 0;
   visits_ += int64_t(order_.size());
   for (size_t i = 0; i < order_.size(); ++i) {
-    if (IsSelected(order_[i].get())) {
+    AnnElement* e = order_[i].get();
+    if (IsSelected(e)) {
       (void)order_[i].release();  // owned again below, on top
       continue;
     }
     if (kept != i) order_[kept] = std::move(order_[i]);
-    ++kept;
+    e->listIndex_ = kept++;
   }
-  for (AnnElement* e : chosen) order_[kept++].reset(e);
-  Reindex(0, order_.size());
+  for (AnnElement* e : chosen) {
+    e->listIndex_ = kept;
+    order_[kept++].reset(e);
+  }
 }
 
 void AnnElementList::SelectionToBack() {
@@ -162,15 +165,20 @@ void AnnElementList::SelectionToBack() {
   size_t kept = order_.size();
   visits_ += int64_t(order_.size());
   for (size_t i = order_.size(); i-- > 0;) {
-    if (IsSelected(order_[i].get())) {
+    AnnElement* e = order_[i].get();
+    if (IsSelected(e)) {
       (void)order_[i].release();  // owned again below, at the bottom
       continue;
     }
     if (--kept != i) order_[kept] = std::move(order_[i]);
+    e->listIndex_ = kept;
   }
   // The one selected last ends lowest.
-  for (size_t k = 0; k < chosen.size(); ++k) order_[k].reset(chosen[chosen.size() - 1 - k]);
-  Reindex(0, order_.size());
+  for (size_t k = 0; k < chosen.size(); ++k) {
+    AnnElement* e = chosen[chosen.size() - 1 - k];
+    e->listIndex_ = k;
+    order_[k].reset(e);
+  }
 }
 
 void AnnElementList::Select(AnnElement* e) {
