@@ -155,9 +155,7 @@ AnnEngine::AnnEngine() : fontCache_(std::make_unique<AnnFontCache>()) {
 AnnEngine::~AnnEngine() {
   guardedVoid([&] {
     current_ = nullptr;
-    auto doomed = std::move(layers_);
-    layers_.clear();
-    doomed.clear();
+    UnlinkAllLayers().clear();
     ReleaseDrawingObjects();
     if (host_) host_->Release();
     host_ = nullptr;
@@ -221,10 +219,22 @@ void AnnEngine::Initialise(intptr_t hostCookie, plat::HWND hostWindow) {
 // Engine-side helpers
 
 AnnLayer* AnnEngine::FindLayer(AnnLayerHandle handle) const {
-  if (!handle) return nullptr;
-  for (const auto& l : layers_)
-    if (HandleOf(l.get()) == handle) return l.get();
-  return nullptr;
+  auto it = layerByHandle_.find(handle);
+  return it != layerByHandle_.end() ? it->second->get() : nullptr;
+}
+
+AnnEngine::LayerList AnnEngine::UnlinkAllLayers() {
+  LayerList all = std::move(layers_);
+  layers_.clear();
+  layerByHandle_.clear();
+  return all;
+}
+
+std::unique_ptr<AnnLayer> AnnEngine::UnlinkLayer(LayerList::iterator at) {
+  std::unique_ptr<AnnLayer> layer = std::move(*at);
+  layerByHandle_.erase(HandleOf(layer.get()));
+  layers_.erase(at);
+  return layer;
 }
 
 int32_t AnnEngine::NotifyHost(int32_t code, int32_t param) {

@@ -62,7 +62,7 @@ void set(AnnElement* e, int32_t id, AnnValue value) {
 std::vector<uint8_t> saved(AnnLayer* layer) {
   layer->SetCurrentTool(TOOL_POINTER);
   std::vector<uint8_t> bytes = annSavedLayer(layer);
-  dropCraftedLayer(layer);
+  drop(layer);
   return bytes;
 }
 
@@ -79,12 +79,12 @@ struct Strew {
 plat::COLORREF translucentColour(int32_t i) { return plat::RGB(255, uint8_t(255 - 4 * (i % 64)), 0); }
 
 std::vector<uint8_t> craftedLayer(Crafted kind) {
-  AnnLayer* layer = newCraftedLayer();
+  AnnLayer* layer = newLayer();
   if (kind == Crafted::Faces || kind == Crafted::OneFace) {
     for (int32_t i = 0; i < kFaces; ++i) {
       AnnElement* e = begin(layer, TOOL_TEXT);
       const int32_t x = (i * 7) % 700, y = (i * 13) % 560;
-      plat::RECT r{craftedX(x), craftedY(y), craftedX(x + 90), craftedY(y + 30)};
+      plat::RECT r{lx(x), ly(y), lx(x + 90), ly(y + 30)};
       set(e, PROP_RECT, reinterpret_cast<AnnValue>(&r));
       plat::LOGFONTA font{};
       font.lfHeight = -14;
@@ -97,7 +97,7 @@ std::vector<uint8_t> craftedLayer(Crafted kind) {
   }
   if (kind == Crafted::Caption) {
     AnnElement* e = begin(layer, TOOL_BUTTON);
-    plat::RECT r{craftedX(100), craftedY(100), craftedX(500), craftedY(160)};
+    plat::RECT r{lx(100), ly(100), lx(500), ly(160)};
     set(e, PROP_RECT, reinterpret_cast<AnnValue>(&r));
     std::u16string caption;
     for (size_t i = 0; i < kCaption; ++i) caption.push_back(char16_t(u'a' + i % 26));
@@ -129,7 +129,7 @@ std::vector<uint8_t> craftedLayer(Crafted kind) {
       x = strew.Next(800);
       y = strew.Next(600);
     }
-    points.push_back({craftedX(x), craftedY(y)});
+    points.push_back({lx(x), ly(y)});
   }
   e->SetPoints(intptr_t(points.size()), reinterpret_cast<intptr_t>(points.data()));
   layer->PlaceElement(nullptr, false, false);
@@ -139,11 +139,11 @@ std::vector<uint8_t> craftedLayer(Crafted kind) {
 // Rectangles of 100 x 60 pixels about the page, as many as make a layer of about the bytes given.
 std::vector<uint8_t> plainTwin(size_t wanted) {
   auto rectangles = [](int32_t count) {
-    AnnLayer* layer = newCraftedLayer();
+    AnnLayer* layer = newLayer();
     for (int32_t i = 0; i < count; ++i) {
       AnnElement* e = begin(layer, TOOL_RECTANGLE);
       const int32_t x = (i * 37) % 700, y = (i * 53) % 540;
-      plat::RECT r{craftedX(x), craftedY(y), craftedX(x + 100), craftedY(y + 60)};
+      plat::RECT r{lx(x), ly(y), lx(x + 100), ly(y + 60)};
       set(e, PROP_RECT, reinterpret_cast<AnnValue>(&r));
       layer->PlaceElement(nullptr, false, false);
     }
@@ -170,7 +170,7 @@ double slowestPaint = 0;
 void draw(plat::HDC dc) {
   do {
     const auto start = std::chrono::steady_clock::now();
-    craftedEngine().Draw(dc, nullptr, nullptr, 0, 0, 0, 0);
+    engine().Draw(dc, nullptr, nullptr, 0, 0, 0, 0);
     slowestPaint = std::max(slowestPaint, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   } while (plat::DrawingLeftUndone());
 }
@@ -186,17 +186,17 @@ void drawLayer(benchmark::State& state, Crafted kind, bool crafted, bool repaint
   for (auto _ : state) {
     if (!repaint || !layer) {
       state.PauseTiming();
-      if (layer) dropCraftedLayer(layer);
+      if (layer) drop(layer);
       if (dc) plat::DeleteDC(dc);
       dc = plat::CreateMemoryDC(800, 600 + first++ % 64);
-      layer = newCraftedLayer();
+      layer = newLayer();
       if (annLoadLayer(layer, bytes, false) != ANN_OK) state.SkipWithError("read failed");
       if (repaint) draw(dc);
       state.ResumeTiming();
     }
     draw(dc);
   }
-  if (layer) dropCraftedLayer(layer);
+  if (layer) drop(layer);
   if (dc) plat::DeleteDC(dc);
   state.counters["bytes"] = double(bytes.size());
   state.counters["slowest_paint_ms"] = slowestPaint;

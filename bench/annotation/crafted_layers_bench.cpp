@@ -30,12 +30,6 @@ namespace {
 constexpr int32_t kCount = 10000;
 constexpr int32_t kTexts = 2000;
 
-AnnEngine& engine() { return craftedEngine(); }
-int32_t lx(int32_t px) { return craftedX(px); }
-int32_t ly(int32_t py) { return craftedY(py); }
-AnnLayer* newLayer() { return newCraftedLayer(); }
-void drop(AnnLayer* layer) { dropCraftedLayer(layer); }
-
 // count + 1 ids: the largest (crafted) or 1 (plain), then count stored without one.
 std::vector<int32_t> ids(bool crafted, int32_t count) {
   std::vector<int32_t> out(size_t(count) + 1, 0);
