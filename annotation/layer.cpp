@@ -296,7 +296,7 @@ int32_t AnnLayer::Draw(plat::HDC dc, const plat::RECT* destination, const plat::
   auto d = reinterpret_cast<intptr_t>(destination), s = reinterpret_cast<intptr_t>(source);
   // Elements wholly outside the part of the window being painted are passed over.
   const std::optional<plat::RECT> painted =
-      services_.view && !elements_.empty() ? services_.view->PaintedArea(dc) : std::nullopt;
+      services_.view && !elements_.Empty() ? services_.view->PaintedArea(dc) : std::nullopt;
   for (auto& e : elements_)
     if (e->Visible() && (!painted || e.get() == current_ || e->MayShowIn(*painted))) {
       ++elementsDrawn_;
