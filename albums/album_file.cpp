@@ -347,8 +347,15 @@ void openAlbumFile(QFile& file, const QString& path, bool createIfMissing) {
   } else if (S_ISDIR(st.st_mode)) {
     rt::Raise(rt::kErrPathNotFound, kSource);
   }
-  const int fd = ::open(native.constData(), createIfMissing ? O_RDONLY | O_CREAT | O_CLOEXEC : O_RDONLY | O_CLOEXEC, 0666);
+  // Without waiting: opening a named pipe for reading would hold the program until a writer comes.
+  const int fd = ::open(native.constData(), (createIfMissing ? O_CREAT : 0) | O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd < 0) rt::Raise(rt::kErrPermissionDenied, kSource);
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+    ::close(fd);
+    rt::Raise(75, kSource, QStringLiteral("Cannot open %1: it is %2, not a file").arg(plat::displayPath(path), rt::whatIsThere(opened.st_mode)));
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
     ::close(fd);
     rt::Raise(rt::kErrPermissionDenied, kSource);
@@ -369,33 +376,20 @@ std::vector<AlbumRecord> readAlbumFile(const QString& path, bool createIfMissing
 // ---- Writing ------------------------------------------------------------------------------------
 
 void writeAlbumFile(const QString& path, const std::vector<AlbumRecord>& records) {
-  // Refuses a read-only album and writes beside it under the album's own bytes, as reading does.
+  // Refuses a read-only album and writes beside it under the album's own bytes, as reading does;
+  // a full disk leaves the album as it was.
   rt::ReplacingFile out(path);
-  const int fd = ::open(plat::nativePath(out.tempPath()).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-  if (fd < 0) rt::raiseWriting(path, errno);
   // Written a block at a time: the album is never held a second time as one block of text.
   QByteArray block;
-  const auto flush = [&] {
-    qsizetype done = 0;
-    while (done < block.size()) {
-      const ssize_t n = ::write(fd, block.constData() + done, static_cast<std::size_t>(block.size() - done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        const int err = n < 0 ? errno : ENOSPC;
-        ::close(fd);
-        rt::raiseWriting(path, err);
-      }
-      done += n;
-    }
-    block.resize(0);
-  };
   for (const AlbumRecord& r : records) {
     block += formatAlbumLine(r);
     block += "\r\n";
-    if (block.size() >= kReadChunk) flush();
+    if (block.size() >= kReadChunk) {
+      out.write(block);
+      block.resize(0);
+    }
   }
-  flush();
-  if (::close(fd) != 0) rt::raiseWriting(path, errno);
+  out.write(block);
   out.commit();
 }
 

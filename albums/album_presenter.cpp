@@ -369,14 +369,32 @@ void AlbumPresenter::imageSearch() {
 
 bool AlbumPresenter::hasRow(const QString& path) const {
   const QByteArray bytes = plat::nativePath(path);
-  return std::any_of(rows.begin(), rows.end(), [&](const AlbumRow& r) { return r.pathBytes() == bytes; });
+  if (std::any_of(rows.begin(), rows.end(), [&](const AlbumRow& r) { return r.pathBytes() == bytes; })) return true;
+  // A name that leads to no file can be listed only by its text.
+  const std::optional<rt::FileKey> file = rt::fileKeyOfNative(bytes);
+  if (!file) return false;
+  if (listedRevision_ != rowsRevision) {
+    listedFiles_.clear();
+    for (const AlbumRow& r : rows)
+      if (const std::optional<rt::FileKey> k = rt::fileKeyOfNative(r.pathBytes().toByteArray())) listedFiles_.insert(*k);
+    listedRevision_ = rowsRevision;
+  }
+  return listedFiles_.contains(*file);
+}
+
+void AlbumPresenter::addedRow(const QString& path, int revisionBefore) {
+  if (listedRevision_ != revisionBefore) return;
+  if (const std::optional<rt::FileKey> k = rt::fileKeyOf(path)) listedFiles_.insert(*k);
+  listedRevision_ = rowsRevision;
 }
 
 bool AlbumPresenter::appendSearchRow(const QString& path) {
   if (!isStorablePath(path) || hasRow(path)) return false;
+  const int before = rowsRevision;
   rows.push_back({path, QStringLiteral("1"), QString(), false});
   if (chkSort) applySort();
   changedRows();
+  addedRow(path, before);
   return true;
 }
 
@@ -393,9 +411,11 @@ void AlbumPresenter::addFile() {
     rt::ShowInformation(QStringLiteral("Item is already in the list."));
   } else {
     for (AlbumRow& r : rows) r.selected = false;
+    const int before = rowsRevision;
     rows.push_back({path, QStringLiteral("1"), QString(), true});
     if (chkSort) applySort();
     changedRows();
+    addedRow(path, before);
     rt::ShowInformation(QStringLiteral("Item added."));
   }
   view_->refreshPreview();

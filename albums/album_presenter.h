@@ -7,7 +7,9 @@
 // go through the dialog service.
 #include "albums/album_file.h"
 #include "runtime/dialogs.h"
+#include "runtime/same_file.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -104,7 +106,8 @@ class AlbumPresenter {
   // Set of the page toolbar: the selected row's page becomes page.
   void setSelectedPage(int32_t page);
   // Rows that the image search adds (false when a row with that path is listed already, or the
-  // path cannot be stored).
+  // path cannot be stored). A row lists its file under any of its names: a link to a listed file,
+  // or another path to it, is listed already.
   bool hasRow(const QString& path) const;
   bool appendSearchRow(const QString& path);
 
@@ -125,6 +128,8 @@ class AlbumPresenter {
   void rowRule();
   void markChanged();
   void changedRows() { ++rowsRevision; }
+  // A row added for path after the rows of the revision before it.
+  void addedRow(const QString& path, int revisionBefore);
   void clearRows();
   void uncheckSort();
   void applySort();
@@ -136,6 +141,11 @@ class AlbumPresenter {
   AlbumView* view_;
   // The last write of this album failed: the next save asks for a name.
   bool saveFailed_ = false;
+  // The files the rows name, by device and inode, as of a revision of the rows: made when a name is
+  // first compared by the file it leads to, and kept up to date while rows are only added (a search
+  // compares thousands of names with every row).
+  mutable QSet<rt::FileKey> listedFiles_;
+  mutable int listedRevision_ = -1;
 };
 
 // The whole-second interval of the slide show in milliseconds: half to even, as the runtime rounds.

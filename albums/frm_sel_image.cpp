@@ -112,9 +112,12 @@ void frmSelImageForm::addPages(bool insert) {
   if (picked.empty()) return;
   // The pages are read now: they are the document's from here on, whatever becomes of their file.
   std::vector<img::Bitmap> pictures;
+  // The file is opened once, every page picked read through its one reader.
+  img::HeldFilePtr file;
   for (int k : picked) {
     try {
-      pictures.push_back(img::readFilePage(gstrAppendFile, k + 1).bitmap);
+      if (!file) file = img::HeldFile::open(gstrAppendFile);
+      pictures.push_back(img::readFilePage(*file, k + 1).bitmap);
     } catch (const rt::RuntimeError&) {
       rt::ShowError(QStringLiteral("Page %1 of \"%2\" cannot be read.").arg(k + 1).arg(gstrAppendFile));
       return;

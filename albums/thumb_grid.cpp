@@ -27,10 +27,13 @@ int px(double twips) { return rt::Screen::ToPixelsX(twips); }
 int py(double twips) { return rt::Screen::ToPixelsY(twips); }
 }  // namespace
 
-DecodedThumb decodeThumb(const QString& path, int32_t page, int maxWidth, int maxHeight) {
+namespace {
+
+DecodedThumb decodeThumbOf(const img::HeldFile* held, const QString& path, int32_t page, int maxWidth, int maxHeight) {
   DecodedThumb d;
   try {
-    const img::PageThumb t = img::makePageThumb(path, page, std::max(maxWidth, maxHeight));
+    const int side = std::max(maxWidth, maxHeight);
+    const img::PageThumb t = held ? img::makePageThumb(*held, page, side) : img::makePageThumb(path, page, side);
     if (t.decoded.format == 0 || t.decoded.bitmap.isNull()) return d;
     d.picture = img::makeThumbnail(t.decoded.bitmap, maxWidth, maxHeight);
     d.format = t.decoded.format;
@@ -41,6 +44,33 @@ DecodedThumb decodeThumb(const QString& path, int32_t page, int maxWidth, int ma
     d = DecodedThumb();
   }
   return d;
+}
+
+}  // namespace
+
+DecodedThumb decodeThumb(const QString& path, int32_t page, int maxWidth, int maxHeight) {
+  return decodeThumbOf(nullptr, path, page, maxWidth, maxHeight);
+}
+
+SharedFiles::SharedFiles(const std::vector<QString>& paths) {
+  std::map<QString, int> count;
+  for (const QString& p : paths) ++count[p];
+  for (const auto& [path, n] : count)
+    if (n > 1) files_[path] = nullptr;
+}
+
+std::shared_ptr<const img::HeldFile> SharedFiles::get(const QString& path) {
+  std::lock_guard<std::mutex> lock(m_);
+  const auto it = files_.find(path);
+  if (it == files_.end()) return nullptr;
+  if (!it->second) {
+    try {
+      it->second = img::HeldFile::open(path);
+    } catch (const rt::RuntimeError&) {
+      return nullptr;
+    }
+  }
+  return it->second;
 }
 
 // ---- ThumbCell ---------------------------------------------------------------------------------
@@ -182,6 +212,7 @@ GridMetrics ThumbGrid::metrics() const {
 
 void ThumbGrid::clear() {
   cancelWork();
+  files_.reset();
   items_.clear();
   results_.clear();
   nextItem_ = 0;
@@ -209,6 +240,9 @@ void ThumbGrid::showItems(std::vector<ThumbItem> items, int maxCells) {
   clear();
   items_ = std::move(items);
   results_.assign(items_.size(), std::nullopt);
+  std::vector<QString> paths;
+  for (const ThumbItem& item : items_) paths.push_back(item.path);
+  files_ = std::make_shared<SharedFiles>(paths);
   maxCells_ = maxCells;
   if (items_.empty()) {
     finish();
@@ -228,9 +262,11 @@ void ThumbGrid::startDecoding(int from, int to) {
   for (int i = from; i < std::min(to, static_cast<int>(items_.size())); ++i) {
     const QString path = items_[i].path;
     const int32_t page = items_[i].page;
-    pool_->start([self, live, gen, i, path, page, w, h] {
+    const std::shared_ptr<SharedFiles> files = files_;
+    pool_->start([self, live, gen, i, path, page, w, h, files] {
       if (live->load() != gen) return;
-      DecodedThumb d = decodeThumb(path, page, w, h);
+      const std::shared_ptr<const img::HeldFile> held = files ? files->get(path) : nullptr;
+      DecodedThumb d = decodeThumbOf(held.get(), path, page, w, h);
       if (live->load() != gen) return;
       QMetaObject::invokeMethod(
           self.data(), [self, gen, i, d = std::move(d)]() mutable {
@@ -270,6 +306,8 @@ void ThumbGrid::onDecoded(int generation, int item, DecodedThumb result) {
 
 void ThumbGrid::finish() {
   loading_ = false;
+  // Every picture is made: the files shown are not held open meanwhile.
+  files_.reset();
   relayout();
   Q_EMIT loadingFinished();
 }

@@ -5,6 +5,7 @@
 // in the order of the files as the pictures arrive, so the window stays responsive while a page of
 // cells fills in. A file that cannot be read gets no cell; the next readable one takes its place.
 #include "albums/thumb_layout.h"
+#include "controls/imaging/held_file.h"
 #include "platform/memory/global_memory.h"
 
 #include <QFrame>
@@ -12,7 +13,9 @@
 #include <QLabel>
 #include <QString>
 #include <atomic>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -39,6 +42,19 @@ struct DecodedThumb {
   QImage picture;
 };
 DecodedThumb decodeThumb(const QString& path, int32_t page, int maxWidth, int maxHeight);
+
+// The files a grid shows several pages of, each opened once (its pages then read through its one
+// reader) on the first page asked for, and let go with the grid's items.
+class SharedFiles {
+ public:
+  explicit SharedFiles(const std::vector<QString>& paths);
+  // The file of path held for the grid, or null for a file shown once (opened for its one page).
+  std::shared_ptr<const img::HeldFile> get(const QString& path);
+
+ private:
+  std::mutex m_;
+  std::map<QString, std::shared_ptr<const img::HeldFile>> files_;  // null until first asked for
+};
 
 // One cell: the picture of one file with the facts of its page and the selection frame.
 class ThumbCell : public QWidget {
@@ -144,6 +160,7 @@ class ThumbGrid : public QFrame {
   int maxCells_ = 0;
   int generation_ = 0;
   std::shared_ptr<std::atomic<int>> liveGeneration_;
+  std::shared_ptr<SharedFiles> files_;
   QThreadPool* pool_ = nullptr;
 };
 

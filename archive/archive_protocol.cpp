@@ -3,6 +3,7 @@
 #include "archive/mod_encryption.h"
 
 #include <QStringList>
+#include <algorithm>
 
 namespace arch {
 namespace {
@@ -185,6 +186,22 @@ bool isValidPort(const QString& text) {
     if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
   const int port = text.toInt();
   return port >= 1 && port <= 65535;
+}
+
+QString wireText(const QByteArray& bytes) {
+  qsizetype keep = std::min(bytes.size(), kShownReplyChars);
+  int lines = 1;
+  for (qsizetype i = 0; i < keep; ++i) {
+    // A line ends at CR, at LF, or at the two together; the text is cut where its end begins.
+    if (bytes[i] == '\r' || (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r'))) {
+      if (++lines > kShownReplyLines) {
+        keep = i;
+        break;
+      }
+    }
+  }
+  if (keep == bytes.size()) return QString::fromLatin1(bytes);
+  return QString::fromLatin1(bytes.left(keep)) + QStringLiteral("...\r(%1 bytes in all)").arg(bytes.size());
 }
 
 }  // namespace arch

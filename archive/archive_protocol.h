@@ -97,7 +97,12 @@ bool isFieldSafe(const QString& text);
 // A TCP port: decimal digits only, 1 to 65535.
 bool isValidPort(const QString& text);
 
-// Text of the wire as shown to the user.
-inline QString wireText(const QByteArray& bytes) { return QString::fromLatin1(bytes); }
+// Text of the wire as a message shows it to the user: as it came when it is short; otherwise its
+// start, then how long it is, so that the box stays smaller than the screen (a reply may run to
+// 64 KB, or hold hundreds of lines). The start fits on one line of the box: a message box cuts off
+// the rest of a word too long for a line, and garbage has no blanks.
+inline constexpr qsizetype kShownReplyChars = 80;
+inline constexpr int kShownReplyLines = 6;
+QString wireText(const QByteArray& bytes);
 
 }  // namespace arch

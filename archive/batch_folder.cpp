@@ -3,11 +3,12 @@
 #include "archive/archive_protocol.h"
 #include "platform/text/ansi.h"
 #include "platform/text/lines.h"
+#include "runtime/errors.h"
+#include "runtime/replacing_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <filesystem>
@@ -134,19 +135,12 @@ bool moveFile(const QString& source, const QString& target, QString* error) {
       return false;
     }
   }
-  // Another file system: a copy that is checked before the source goes.
-  const QString part = target + QStringLiteral(".part");
-  QFile::remove(part);
-  const qint64 size = QFileInfo(source).size();
-  if (!QFile::copy(source, part) || QFileInfo(part).size() != size) {
-    QFile::remove(part);
-    fail(error, QStringLiteral("The file could not be copied to:") + QLatin1Char('\r') + target);
-    return false;
-  }
-  fs::rename(toPath(part), toPath(target), ec);
-  if (ec) {
-    QFile::remove(part);
-    fail(error, QString::fromStdString(ec.message()));
+  // Another file system: a copy written whole and flushed to disk before it takes its name, and
+  // only then does the source go.
+  try {
+    rt::copyFile(source, target);
+  } catch (const rt::RuntimeError& e) {
+    fail(error, QStringLiteral("The file could not be copied to:") + QLatin1Char('\r') + target + QLatin1Char('\r') + e.Description());
     return false;
   }
   if (!removeFile(source)) {
@@ -187,11 +181,12 @@ bool writeBatchFolder(const QString& root, const QString& achId, const QString& 
     return false;
   }
   const auto undo = [&] { QDir(folder).removeRecursively(); };
-  QSaveFile index(path(folder, name + QStringLiteral(".TXT")));
-  const QByteArray bytes = indexFileBytes(achId, parm1, parm2);
-  if (!index.open(QIODevice::WriteOnly) || index.write(bytes) != bytes.size() || !index.commit()) {
+  const QString index = path(folder, name + QStringLiteral(".TXT"));
+  try {
+    rt::writeWholeFile(index, indexFileBytes(achId, parm1, parm2));
+  } catch (const rt::RuntimeError& e) {
     undo();
-    fail(error, QStringLiteral("The batch index file could not be written:") + QLatin1Char('\r') + index.fileName());
+    fail(error, QStringLiteral("The batch index file could not be written:") + QLatin1Char('\r') + e.Description());
     return false;
   }
   if (!moveFile(source, path(folder, name + QStringLiteral(".ACH")), error)) {
@@ -290,12 +285,12 @@ QStringList verifyFolder(const QString& folder, const QString& parm1Caption, con
   if (imageSeen == 0) rows << QStringLiteral("Image file - not found");
   if (imageSeen > 1) rows << QStringLiteral("Image file - more than one found");
   if (indexSeen != 1 || imageSeen != 1 || !indexValid || !imageValid || unexpected || markerStays) return rows;
-  QFile marker(path(folder, QString::fromLatin1(kMarker)));
-  if (!marker.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+  try {
+    rt::writeWholeFile(path(folder, QString::fromLatin1(kMarker)), QByteArray());
+  } catch (const rt::RuntimeError&) {
     rows << QStringLiteral("Marker file could not be written");
     return rows;
   }
-  marker.close();
   rows << statusReady();
   return rows;
 }

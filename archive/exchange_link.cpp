@@ -120,8 +120,8 @@ void ExchangeLink::pump() {
   if (auto r = assembler_.takeReady()) {
     deliver(*r);
   } else {
-    // A reply that may be short waits the longer moment: more of it may still come.
-    settle_.start(assembler_.holdsShortReply() ? timing().shortReplyMs : timing().settleMs);
+    // A reply that may go on waits the longer moment: more of it may still come.
+    settle_.start(assembler_.holdsOpenReply() ? timing().openReplyMs : timing().settleMs);
   }
 }
 

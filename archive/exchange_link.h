@@ -17,12 +17,12 @@ struct Timing {
   int stepMs = 50;
   int watchdogMs = 20000;
   int transferWatchdogMs = 65000;
-  // How long a connection must stay quiet before a reply without a fixed end counts as whole.
+  // How long a connection must stay quiet before text that begins no reply counts as whole.
   int settleMs = 50;
-  // How long it must stay quiet before a reply that may come in pieces but may also be short (index
-  // details with fewer than four fields) counts as whole as it stands: longer than a pause between
-  // pieces, well under the watchdog.
-  int shortReplyMs = 300;
+  // How long it must stay quiet before a reply whose keyword is followed by more text (a login's
+  // rights, index details, a byte count) counts as whole: longer than a segment a lossy link sends
+  // again takes to come (a fifth of a second at least), well under the watchdog.
+  int openReplyMs = 500;
 };
 Timing& timing();
 

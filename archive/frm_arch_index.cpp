@@ -7,6 +7,7 @@
 #include "runtime/dialogs.h"
 #include "runtime/errors.h"
 #include "runtime/leave_check.h"
+#include "runtime/same_file.h"
 #include "runtime/screen.h"
 #include "workspace/document/document_session.h"
 #include "workspace/main_window.h"
@@ -30,10 +31,6 @@ namespace {
 using namespace modVars;
 
 using arch::showError;
-
-bool samePath(const QString& a, const QString& b) {
-  return !a.isEmpty() && !b.isEmpty() && QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
-}
 
 }  // namespace
 
@@ -186,7 +183,7 @@ void frmArchIndexForm::flbInput_Click() {
   txtAchID->setFocus();
 }
 
-bool frmArchIndexForm::showsCapturedFile() const { return samePath(ws::document().state().path, file_); }
+bool frmArchIndexForm::showsCapturedFile() const { return rt::sameFile(ws::document().state().path, file_); }
 
 bool frmArchIndexForm::capture() {
   for (QLineEdit* b : {txtAchID, txtParm1, txtParm2}) b->setText(b->text().trimmed().toUpper());
@@ -202,7 +199,7 @@ bool frmArchIndexForm::capture() {
   for (QLineEdit* b : {txtParm1, txtParm2})
     if (!arch::checkFieldChars(b, b == txtParm1 ? QStringLiteral("Parm 1") : QStringLiteral("Parm 2"))) return false;
   // What is saved and sent must be the file the list names and the main window shows.
-  if (file_.isEmpty() || !samePath(file_, opened_) || !showsCapturedFile()) {
+  if (file_.isEmpty() || !rt::sameFile(file_, opened_) || !showsCapturedFile()) {
     notShownMessage();
     return false;
   }

@@ -3,10 +3,13 @@
 #include "archive/archive_protocol.h"
 #include "archive/frm_arch_ret_opt.h"
 #include "runtime/dialogs.h"
+#include "runtime/errors.h"
+#include "runtime/replacing_file.h"
 #include "runtime/screen.h"
 #include "workspace/document/document_session.h"
 #include "workspace/mod_vars.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -28,6 +31,8 @@ void clearKeys() {
 }
 
 }  // namespace
+
+frmTCPIPForm::~frmTCPIPForm() = default;
 
 frmTCPIPForm::frmTCPIPForm() {
   setCaption(QStringLiteral("   Network Manager"));
@@ -87,7 +92,7 @@ void frmTCPIPForm::Form_QueryUnload(int&, int) {
 
 void frmTCPIPForm::dropWorkingFile() {
   // A partial download must never be taken for the document.
-  if (working_.isOpen()) working_.close();
+  working_.reset();
   QFile::remove(modTCP::fnWorkingFilePath());
 }
 
@@ -95,7 +100,8 @@ void frmTCPIPForm::finish(const QString& message, int style, const QString& titl
   ended_ = true;
   // The commit's link has been closed by the upload already.
   sckReq->close();
-  if (working_.isOpen()) working_.close();
+  // A download not committed by now is not the document.
+  working_.reset();
   defaultPointer();
   if (!message.isEmpty()) rt::MsgBox(message, style, title);
   Unload();
@@ -157,9 +163,10 @@ void frmTCPIPForm::sckReq_Connect() {
   if (retrieving()) {
     const QString path = modTCP::fnWorkingFilePath();
     QFile::remove(path);
-    working_.setFileName(path);
-    if (!working_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-      finish(QStringLiteral("The working file could not be created:") + QLatin1Char('\r') + path);
+    try {
+      working_ = std::make_unique<rt::ReplacingFile>(path);
+    } catch (const rt::RuntimeError& e) {
+      finish(QStringLiteral("The working file could not be created:") + QLatin1Char('\r') + e.Description());
       return;
     }
     lngBytes = 0;
@@ -244,22 +251,26 @@ void frmTCPIPForm::sckReq_Reply(const QByteArray& reply) {
 
 void frmTCPIPForm::sckReq_Bytes(const QByteArray& bytes) {
   const qint64 total = static_cast<qint64>(lngBytes) + 1;
-  // Bytes before the go-ahead, more than announced, or a file that cannot take them end the
-  // download as a network failure.
-  if (!proceedSent_ || received_ + bytes.size() > total || working_.write(bytes) != bytes.size()) {
+  // Bytes before the go-ahead or more than announced end the download as a network failure.
+  if (!proceedSent_ || !working_ || received_ + bytes.size() > total) {
     dropWorkingFile();
     finish(arch::networkErrorsText());
     return;
   }
-  received_ += bytes.size();
-  if (received_ == total) {
-    if (!working_.flush()) {
-      dropWorkingFile();
-      finish(arch::networkErrorsText());
+  // A file that cannot take them (a full disk) ends it with what stopped it; the document is the
+  // working file only once it is whole and on disk.
+  try {
+    working_->write(bytes);
+    received_ += bytes.size();
+    if (received_ == total) {
+      working_->commit();
+      working_.reset();
+      sckReq->step(103);
       return;
     }
-    working_.close();
-    sckReq->step(103);
+  } catch (const rt::RuntimeError& e) {
+    dropWorkingFile();
+    finish(e.Description());
     return;
   }
   // Every arrival re-arms the watchdog: a stalled download ends instead of hanging.

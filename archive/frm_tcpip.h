@@ -6,16 +6,20 @@
 #include "runtime/dialogs.h"
 #include "runtime/form.h"
 
-#include <QFile>
 #include <QTimer>
 #include <cstdint>
+#include <memory>
 
 class QLabel;
+namespace rt {
+class ReplacingFile;
+}
 
 class frmTCPIPForm : public rt::Form {
   Q_OBJECT
  public:
   frmTCPIPForm();
+  ~frmTCPIPForm() override;
 
   QLabel* lblProcess = nullptr;
   arch::ExchangeLink* sckReq = nullptr;  // the request server, with its timer
@@ -42,7 +46,8 @@ class frmTCPIPForm : public rt::Form {
   QString user() const;
 
   QTimer commitStep_;  // the commit's first step, shortly after loading
-  QFile working_;
+  // The download, written beside the working file and put in its place only when it is whole.
+  std::unique_ptr<rt::ReplacingFile> working_;
   int32_t lngBytes = 0;       // N: the download is N + 1 bytes
   qint64 received_ = 0;
   bool proceedSent_ = false;  // document bytes are only taken after the go-ahead

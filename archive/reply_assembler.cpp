@@ -65,15 +65,6 @@ bool lacksFields(const QByteArray& text) {
   return false;
 }
 
-// A reply that may legally be short but may also be still coming: the index details have up to
-// four fields, and a server that sends them in pieces may pause between them for longer than the
-// usual quiet moment on a busy machine. It waits a longer quiet moment for the rest (a field it
-// lacks keeps its old value).
-bool shortOfFields(const QByteArray& text) {
-  return text.startsWith(kIndexDetails) &&
-         std::count(text.begin() + static_cast<qsizetype>(std::strlen(kIndexDetails)), text.end(), ',') < 3;
-}
-
 bool cannotBeWhole(const QByteArray& text) {
   if (text.isEmpty()) return true;
   if (text.size() >= ReplyAssembler::kMaxReply) return false;
@@ -113,8 +104,10 @@ std::optional<QByteArray> ReplyAssembler::takeReady() {
   return std::nullopt;
 }
 
-bool ReplyAssembler::holdsShortReply() const {
-  return !cannotBeWhole(buffer_) && buffer_.size() < kMaxReply && shortOfFields(buffer_);
+bool ReplyAssembler::holdsOpenReply() const {
+  if (buffer_.size() >= kMaxReply) return false;
+  bool fixed = true;
+  return keywordAt(buffer_.constData(), buffer_.size(), &fixed) > 0 && !fixed;
 }
 
 std::optional<QByteArray> ReplyAssembler::takeQuiet() {

@@ -16,12 +16,13 @@ class ReplyAssembler {
   // A reply that is complete without waiting: one followed by the start of another reply, or a
   // fixed reply that fills the buffer.
   std::optional<QByteArray> takeReady();
-  // The buffer is a reply that may be whole though its form allows more of it: index details with
-  // fewer than four fields, which a server may send short or in pieces. The connection must stay
-  // quiet for a longer moment before it is taken, so that a pause between pieces does not cut it.
-  bool holdsShortReply() const;
-  // Once the connection has been quiet for as long as the buffer asks (the longer moment for a
-  // short reply), or when nothing more can come or be waited for (the connection ended, the
+  // The buffer begins a reply whose keyword is followed by text of any length (a login's rights,
+  // index details, a byte count): nothing tells that all of it is there, and a slow or lossy link
+  // may pause inside it (a segment sent again). The connection must stay quiet for a longer moment
+  // before it is taken, so that such a pause does not cut it in two.
+  bool holdsOpenReply() const;
+  // Once the connection has been quiet for as long as the buffer asks (the longer moment for an
+  // open reply), or when nothing more can come or be waited for (the connection ended, the
   // watchdog ran out): the buffer as one reply, unless it cannot be whole (it is still the
   // beginning of a reply, or lacks a field that its keyword requires).
   std::optional<QByteArray> takeQuiet();

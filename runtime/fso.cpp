@@ -7,9 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace rt::fso {
@@ -27,6 +27,16 @@ fs::path toPath(const QString& p) { return fs::path(p.toStdString()); }
   if (ec == std::errc::file_exists) Raise(kErrFileExists, kSource);
   if (ec == std::errc::no_space_on_device) Raise(61, kSource);
   Raise(kErrDeviceIO, kSource, QString::fromStdString(ec.message()));
+}
+
+// Runs a step of the one writer, its failure raised as this object's.
+template <class Step>
+void writing(Step step) {
+  try {
+    step();
+  } catch (const RuntimeError& e) {
+    Raise(e.Number(), kSource, e.Description());
+  }
 }
 }  // namespace
 
@@ -54,7 +64,12 @@ void MoveFile(const QString& source, const QString& destination) {
   if (FileExists(destination) || FolderExists(destination)) Raise(kErrFileExists, kSource);
   std::error_code ec;
   fs::rename(toPath(source), toPath(destination), ec);
-  if (ec == std::errc::cross_device_link) {
+  if (ec == std::errc::cross_device_link && FileExists(source)) {
+    // Another file system: the file is there whole before the source goes.
+    writing([&] { copyFile(source, destination); });
+    ec.clear();
+    fs::remove(toPath(source), ec);
+  } else if (ec == std::errc::cross_device_link) {
     ec.clear();
     fs::copy(toPath(source), toPath(destination), fs::copy_options::recursive, ec);
     if (!ec) fs::remove_all(toPath(source), ec);
@@ -65,9 +80,9 @@ void MoveFile(const QString& source, const QString& destination) {
 void CopyFile(const QString& source, const QString& destination, bool overwrite) {
   if (!FileExists(source)) Raise(kErrFileNotFound, kSource);
   if (!overwrite && FileExists(destination)) Raise(kErrFileExists, kSource);
-  std::error_code ec;
-  fs::copy_file(toPath(source), toPath(destination), fs::copy_options::overwrite_existing, ec);
-  if (ec) raiseFor(ec, kErrPathNotFound);
+  if (!FolderExists(QFileInfo(destination).absolutePath())) Raise(kErrPathNotFound, kSource);
+  // The destination is replaced only by a whole copy.
+  writing([&] { copyFile(source, destination); });
 }
 
 void CreateFolder(const QString& path) {
@@ -126,15 +141,13 @@ struct TextStream::Impl {
   int mode = ForReading;
   QByteArray buffer;   // reading: whole file; writing: pending output
   qsizetype pos = 0;
-  std::unique_ptr<QSaveFile> save;
-  std::unique_ptr<QFile> append;
+  // Writing and appending: the new content goes beside the target, which it replaces on Close, so
+  // a failure half-way (a full disk) or a stream dropped without Close leaves the target as it was.
+  std::unique_ptr<ReplacingFile> save;
   bool closed = false;
 };
 
-TextStream::~TextStream() {
-  // Dropped without Close: a stream for writing leaves the target as it was.
-  if (d_ && d_->save && !d_->closed) d_->save->cancelWriting();
-}
+TextStream::~TextStream() = default;
 
 QString TextStream::ReadLine() {
   if (d_->mode != ForReading || d_->closed) Raise(54, kSource, QStringLiteral("Bad file mode"));
@@ -166,9 +179,7 @@ bool TextStream::AtEndOfStream() const { return d_->pos >= d_->buffer.size(); }
 void TextStream::Write(const QString& text) {
   if (d_->mode == ForReading || d_->closed) Raise(54, kSource, QStringLiteral("Bad file mode"));
   const std::string bytes = plat::toAnsi(text);
-  const qint64 n = d_->save ? d_->save->write(bytes.data(), static_cast<qint64>(bytes.size()))
-                            : d_->append->write(bytes.data(), static_cast<qint64>(bytes.size()));
-  if (n != static_cast<qint64>(bytes.size())) Raise(61, kSource);
+  writing([&] { d_->save->write(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size()))); });
 }
 
 void TextStream::WriteLine(const QString& text) { Write(text + QStringLiteral("\r\n")); }
@@ -176,11 +187,7 @@ void TextStream::WriteLine(const QString& text) { Write(text + QStringLiteral("\
 void TextStream::Close() {
   if (d_->closed) return;
   d_->closed = true;
-  if (d_->save && !d_->save->commit()) Raise(kErrDeviceIO, kSource, d_->save->errorString());
-  if (d_->append) {
-    if (!d_->append->flush()) Raise(61, kSource);
-    d_->append->close();
-  }
+  if (d_->save) writing([&] { d_->save->commit(); });
 }
 
 std::unique_ptr<TextStream> OpenTextFile(const QString& path, int mode, bool create) {
@@ -191,9 +198,9 @@ std::unique_ptr<TextStream> OpenTextFile(const QString& path, int mode, bool cre
   const bool exists = FileExists(path);
   if (mode == ForReading) {
     if (!exists) Raise(kErrFileNotFound, kSource);
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) Raise(kErrPermissionDenied, kSource);
-    s->d_->buffer = f.readAll();
+    std::optional<QByteArray> all = plat::readRegularFile(path);
+    if (!all) Raise(kErrPermissionDenied, kSource);
+    s->d_->buffer = std::move(*all);
     return s;
   }
   if (!exists && !create) Raise(kErrFileNotFound, kSource);
@@ -205,13 +212,16 @@ std::unique_ptr<TextStream> OpenTextFile(const QString& path, int mode, bool cre
       Raise(kErrPermissionDenied, kSource);
     }
   }
-  if (mode == ForAppending) {
-    s->d_->append = std::make_unique<QFile>(path);
-    if (!s->d_->append->open(QIODevice::WriteOnly | QIODevice::Append)) Raise(kErrPermissionDenied, kSource);
-    return s;
+  std::optional<QByteArray> kept;
+  if (mode == ForAppending && exists) {
+    kept = plat::readRegularFile(path);
+    if (!kept) Raise(kErrPermissionDenied, kSource);
   }
-  s->d_->save = std::make_unique<QSaveFile>(path);
-  if (!s->d_->save->open(QIODevice::WriteOnly)) Raise(kErrPermissionDenied, kSource);
+  writing([&] {
+    s->d_->save = std::make_unique<ReplacingFile>(path);
+    // What is appended to comes first in the replacing file.
+    if (kept) s->d_->save->write(*kept);
+  });
   return s;
 }
 

@@ -8,9 +8,12 @@
 #include <QPrinter>
 #include <memory>
 
+class QPdfWriter;
+
 namespace rt {
 
 class ReplacingFile;
+class WriterDevice;
 
 class Printer {
  public:
@@ -36,10 +39,17 @@ class Printer {
 
  private:
   QRect paintRect() const;
+  // What the pages are painted on: the PDF writer of a print into a file, else the printer.
+  QPagedPaintDevice& device();
+  const QPagedPaintDevice& device() const;
 
+  // A print into a file: the file replaced, the device that writes into it through the one writer,
+  // and the PDF writer that fills the device. Declared first, so that they go last.
+  std::unique_ptr<ReplacingFile> file_;
+  std::unique_ptr<WriterDevice> sink_;
+  std::unique_ptr<QPdfWriter> pdf_;
   QPrinter printer_{QPrinter::HighResolution};
   QPainter painter_;
-  std::unique_ptr<ReplacingFile> file_;
 };
 
 }  // namespace rt

@@ -5,15 +5,11 @@
 #include "runtime/screen.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QSet>
 
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -22,8 +18,6 @@
 namespace rt {
 
 namespace {
-
-const QString kTempSuffix = QStringLiteral(".lvxsave");
 
 QByteArray nativeOf(const QString& path) { return plat::nativePath(path); }
 
@@ -50,29 +44,6 @@ int numberOf(int err) {
   }
 }
 
-QString randomTag() { return QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')); }
-
-// Creates the temporary already locked: an unnamed file is locked first and given its name only
-// then, so a sweep in another process never sees it unlocked. Where the file system has no unnamed
-// files, a named one is created and locked at once.
-int createLocked(const QString& path, mode_t mode) {
-  const QByteArray dir = nativeOf(QFileInfo(path).absolutePath());
-  int fd = ::open(dir.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
-  if (fd >= 0) {
-    ::flock(fd, LOCK_EX | LOCK_NB);
-    const QByteArray proc = QByteArray("/proc/self/fd/") + QByteArray::number(fd);
-    if (::linkat(AT_FDCWD, proc.constData(), AT_FDCWD, nativeOf(path).constData(), AT_SYMLINK_FOLLOW) == 0) return fd;
-    const int err = errno;
-    ::close(fd);
-    errno = err;
-    return -1;
-  }
-  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return -1;
-  fd = ::open(nativeOf(path).constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, mode);
-  if (fd >= 0) ::flock(fd, LOCK_EX | LOCK_NB);
-  return fd;
-}
-
 }  // namespace
 
 void raiseWriting(const QString& target, int err) {
@@ -80,70 +51,15 @@ void raiseWriting(const QString& target, int err) {
         QStringLiteral("Cannot write %1: %2").arg(shownPath(target), reasonOf(err)));
 }
 
-bool isSaveTempName(const QString& fileName) {
-  static const QRegularExpression re(QStringLiteral("^\\..+\\.[0-9a-f]{8}\\.lvxsave$"));
-  return re.match(fileName).hasMatch();
-}
-
-QString documentOf(const QString& path) {
-  const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-  QString name = path.mid(slash + 1);
-  // ".<name>.<8 hex digits>.lvxsave", the temporary of a temporary too (a page added to a
-  // document's temporary may be written through one of its own).
-  const qsizetype tail = 1 + 8 + kTempSuffix.size();
-  while (isSaveTempName(name)) name = name.mid(1, name.size() - 1 - tail);
-  return path.left(slash + 1) + name;
-}
-
 void checkTargetWritable(const QString& target) {
-  struct stat st {};
-  const QByteArray native = nativeOf(target);
-  if (::stat(native.constData(), &st) != 0) return;  // a new file
-  if (S_ISDIR(st.st_mode))
-    Raise(75, QString(), QStringLiteral("Cannot write %1: it is a folder").arg(shownPath(target)));
-  if ((st.st_mode & 0222) == 0 || ::access(native.constData(), W_OK) != 0)
-    Raise(kErrPermissionDenied, QString(),
-          QStringLiteral("%1: %2 is read-only").arg(ErrorText(kErrPermissionDenied), shownPath(target)));
-}
-
-void removeStaleSaveTemps(const QString& folder) {
-  // Listed by the folder's bytes, so that a folder or a document whose name is not UTF-8 is swept too.
-  const QByteArray dirPath = nativeOf(folder);
-  DIR* dir = ::opendir(dirPath.constData());
-  if (!dir) return;
-  while (const dirent* entry = ::readdir(dir)) {
-    // Latin-1 keeps every byte of the name a character of its own for the pattern.
-    if (!isSaveTempName(QString::fromLatin1(entry->d_name))) continue;
-    const QByteArray path = dirPath + '/' + entry->d_name;
-    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) continue;
-    struct stat st {};
-    // The lock is free only when no writer holds the file open any more.
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(path.constData());
-    ::close(fd);
-  }
-  ::closedir(dir);
+  if (const plat::WriteFailure refused = plat::targetRefusal(target)) raiseFailure(target, refused);
 }
 
 namespace {
 
 QByteArray rememberedFoldersFile() { return nativeOf(App::WorkingFolder() + QStringLiteral("/saves-under-way")); }
 
-// Whether a folder holds a temporary that a save still being written keeps locked.
-bool holdsSaveUnderWay(const QByteArray& folder) {
-  DIR* dir = ::opendir(folder.constData());
-  if (!dir) return false;
-  bool held = false;
-  while (const dirent* entry = ::readdir(dir)) {
-    if (!isSaveTempName(QString::fromLatin1(entry->d_name))) continue;
-    const int fd = ::open((folder + '/' + entry->d_name).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) continue;
-    held = held || ::flock(fd, LOCK_EX | LOCK_NB) != 0;
-    ::close(fd);
-  }
-  ::closedir(dir);
-  return held;
-}
+bool holdsSaveUnderWay(const QByteArray& folder) { return plat::holdsSaveUnderWay(plat::pathFromNative(folder)); }
 
 // The list of remembered folders, one a line as their bytes, held under an exclusive lock of the
 // list file while it is read and changed, so that the saves of several copies of the program keep
@@ -153,9 +69,14 @@ class FolderList {
  public:
   FolderList() : path_(rememberedFoldersFile()) {
     for (int attempt = 0; attempt < 8 && fd_ < 0; ++attempt) {
-      const int fd = ::open(path_.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+      // Without waiting on what is no list: a named pipe in its place would hang every start.
+      const int fd = ::open(path_.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600);
       if (fd < 0) return;
       struct stat held {}, named {};
+      if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+        ::close(fd);
+        return;
+      }
       if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &held) == 0 && ::stat(path_.constData(), &named) == 0 &&
           held.st_ino == named.st_ino && held.st_dev == named.st_dev)
         fd_ = fd;
@@ -174,14 +95,21 @@ class FolderList {
       }
   }
   ~FolderList() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ < 0) return;
+    // A list made empty here and never written (a full disk) is no list: it is not left behind.
+    struct stat held {}, named {};
+    if (::fstat(fd_, &held) == 0 && held.st_size == 0 && ::stat(path_.constData(), &named) == 0 && held.st_ino == named.st_ino &&
+        held.st_dev == named.st_dev)
+      ::unlink(path_.constData());
+    ::close(fd_);
   }
   FolderList(const FolderList&) = delete;
   FolderList& operator=(const FolderList&) = delete;
 
   bool open() const { return fd_ >= 0; }
 
-  // Writes the folders back in place (still under the lock), or removes the list when none is left.
+  // Replaces the list (still under the lock of the one it read: a copy waiting for that lock finds
+  // the name on another file and opens the list again), or removes it when no folder is left.
   void store() {
     if (fd_ < 0) return;
     if (folders.isEmpty()) {
@@ -191,8 +119,7 @@ class FolderList {
     QByteArray text;
     for (const QByteArray& folder : folders) text += folder + '\n';
     // A list that cannot be written stays as it was: at worst a folder is swept once more.
-    if (::ftruncate(fd_, 0) != 0) return;
-    [[maybe_unused]] const ssize_t written = ::pwrite(fd_, text.constData(), static_cast<std::size_t>(text.size()), 0);
+    plat::writeWholeFile(plat::pathFromNative(path_), text);
   }
 
   QList<QByteArray> folders;
@@ -233,89 +160,102 @@ void sweepRememberedSaveFolders() {
   list.store();
 }
 
-namespace {
-
-// The file a path leads to through any symbolic links (one whose target does not exist yet too).
-QString followLinks(const QString& path) {
-  QString at = QFileInfo(path).absoluteFilePath();
-  for (int hops = 0; hops < 40 && QFileInfo(at).isSymLink(); ++hops) {
-    const QFileInfo link(at);
-    const QString canonical = link.canonicalFilePath();
-    if (!canonical.isEmpty()) return canonical;
-    at = QFileInfo(link.symLinkTarget()).absoluteFilePath();
+ReplacingFile::ReplacingFile(const QString& target) : named_(target) {
+  const QString replaced = plat::replacedFileOf(target);
+  if (const plat::WriteFailure refused = plat::targetRefusal(replaced)) raiseFailure(named_, refused);
+  // Remembered before the temporary exists: a save killed at any moment after is swept.
+  folder_ = QFileInfo(replaced).absolutePath();
+  rememberSaveFolder(folder_);
+  file_ = std::make_unique<plat::ReplacingFile>(target);
+  if (!file_->isOpen()) {
+    const plat::WriteFailure failure = file_->failure();
+    file_.reset();
+    // No temporary was made: there is nothing to sweep for this save.
+    forgetSaveFolder(folder_);
+    folder_.clear();
+    raiseFailure(named_, failure);
   }
-  return at;
-}
-
-}  // namespace
-
-ReplacingFile::ReplacingFile(const QString& target) : target_(followLinks(target)) {
-  checkTargetWritable(target_);
-  const QFileInfo info(target_);
-  const QString folder = info.absolutePath();
-  // Asked by the names' bytes: Qt's own checks would look for another name where one is not UTF-8.
-  struct stat st {};
-  if (::stat(nativeOf(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) raiseWriting(target_, ENOENT);
-  removeStaleSaveTemps(folder);
-  rememberSaveFolder(folder);
-  // While it is written the temporary is private; it gets the replaced file's permissions on commit,
-  // or the usual ones of a new file.
-  const mode_t mode = ::stat(nativeOf(target_).constData(), &st) == 0 ? 0600 : 0666;
-  int err = EEXIST;
-  for (int attempt = 0; attempt < 16 && err == EEXIST; ++attempt) {
-    const QString candidate = QDir(folder).filePath(QStringLiteral(".%1.%2").arg(info.fileName(), randomTag()) + kTempSuffix);
-    lockFd_ = createLocked(candidate, mode);
-    if (lockFd_ >= 0) {
-      temp_ = candidate;
-      return;
-    }
-    err = errno;
-  }
-  // No temporary was made: there is nothing to sweep for this save.
-  forgetSaveFolder(folder);
-  raiseWriting(target_, err);
 }
 
 ReplacingFile::~ReplacingFile() {
-  if (!committed_ && !temp_.isEmpty()) ::unlink(nativeOf(temp_).constData());
-  if (lockFd_ >= 0) {
-    ::close(lockFd_);
-    // Finished or given up, this save leaves nothing for the next start to sweep.
-    forgetSaveFolder(QFileInfo(target_).absolutePath());
-  }
+  // Closed first: its own lock would keep the folder remembered.
+  file_.reset();
+  // Finished or given up, this save leaves nothing for the next start to sweep.
+  if (!folder_.isEmpty()) forgetSaveFolder(folder_);
+}
+
+void ReplacingFile::write(QByteArrayView bytes) {
+  if (!file_->write(bytes)) raiseFailure(named_, file_->failure());
 }
 
 void ReplacingFile::commit() {
-  const QByteArray native = nativeOf(target_);
-  const QByteArray temp = nativeOf(temp_);
-  int err = 0;
-  const int fd = lockFd_;
-  // The name must still be the file written through the descriptor: one swept away or replaced
-  // meanwhile would put something else, or nothing, in the document's place.
-  struct stat held {}, named {};
-  if (::fstat(fd, &held) != 0) err = errno;
-  if (!err && (::stat(temp.constData(), &named) != 0 || named.st_ino != held.st_ino || named.st_dev != held.st_dev)) {
-    temp_.clear();
-    Raise(kErrDeviceIO, QString(),
-          QStringLiteral("Cannot replace %1: the file being written beside it was removed by another program. The "
-                         "document was not changed; save again.")
-              .arg(shownPath(target_)));
+  if (!file_->commit()) raiseFailure(named_, file_->failure());
+}
+
+void writeWholeFile(const QString& path, QByteArrayView content) {
+  ReplacingFile out(path);
+  out.write(content);
+  out.commit();
+}
+
+void copyFile(const QString& source, const QString& target) {
+  const QString shown = shownPath(source);
+  // Without waiting on what is no file: a named pipe would hold the copy until a writer comes.
+  const int in = ::open(plat::nativePath(source).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (in < 0) {
+    const int err = errno;
+    if (err == ENOENT || err == ENOTDIR) Raise(kErrFileNotFound, QString(), QStringLiteral("File not found: %1").arg(shown));
+    Raise(kErrDeviceIO, QString(), QStringLiteral("Cannot read %1: %2").arg(shown, QString::fromLocal8Bit(std::strerror(err))));
   }
-  if (!err && ::fsync(fd) != 0) err = errno;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{in};
   struct stat st {};
-  if (!err && ::stat(native.constData(), &st) == 0) {
-    if (::fchmod(fd, st.st_mode & 07777) != 0) err = errno;
-    // Only a privileged user can give the file away; anyone else keeps at least the group.
-    if (!err && ::fchown(fd, st.st_uid, st.st_gid) != 0) (void)!::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+  if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode))
+    Raise(75, QString(), QStringLiteral("Cannot read %1: it is %2, not a file").arg(shown, whatIsThere(st.st_mode)));
+  ReplacingFile out(target);
+  QByteArray buffer(1 << 16, Qt::Uninitialized);
+  for (;;) {
+    const ssize_t n = ::read(in, buffer.data(), static_cast<std::size_t>(buffer.size()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) Raise(kErrDeviceIO, QString(), QStringLiteral("Cannot read %1: %2").arg(shown, QString::fromLocal8Bit(std::strerror(errno))));
+    if (n == 0) break;
+    out.write(QByteArrayView(buffer.constData(), n));
   }
-  if (!err && ::rename(temp.constData(), native.constData()) != 0) err = errno;
-  if (err) {
-    ::unlink(temp.constData());
-    temp_.clear();
-    Raise(numberOf(err), QString(),
-          QStringLiteral("Cannot replace %1: %2").arg(shownPath(target_), reasonOf(err)));
+  out.commit();
+}
+
+QString whatIsThere(mode_t mode) {
+  if (S_ISDIR(mode)) return QStringLiteral("a folder");
+  if (S_ISFIFO(mode)) return QStringLiteral("a named pipe");
+  if (S_ISSOCK(mode)) return QStringLiteral("a socket");
+  return QStringLiteral("a device");
+}
+
+void raiseFailure(const QString& target, const plat::WriteFailure& failure) {
+  using Step = plat::WriteFailure::Step;
+  const QString shown = shownPath(target);
+  switch (failure.step) {
+    case Step::ReadOnly:
+      Raise(kErrPermissionDenied, QString(), QStringLiteral("%1: %2 is read-only").arg(ErrorText(kErrPermissionDenied), shown));
+    case Step::NotAFile:
+      if (S_ISDIR(failure.kind)) Raise(75, QString(), QStringLiteral("Cannot write %1: it is a folder").arg(shown));
+      Raise(75, QString(), QStringLiteral("Cannot write %1: it is %2, not a file").arg(shown, whatIsThere(failure.kind)));
+    case Step::Gone:
+      Raise(kErrDeviceIO, QString(),
+            QStringLiteral("Cannot replace %1: the file being written beside it was removed by another program. The "
+                           "document was not changed; save again.")
+                .arg(shown));
+    case Step::Replace:
+      Raise(numberOf(failure.error), QString(), QStringLiteral("Cannot replace %1: %2").arg(shown, reasonOf(failure.error)));
+    case Step::None:
+    case Step::NoFolder:
+    case Step::Create:
+    case Step::Write:
+      break;
   }
-  committed_ = true;
+  raiseWriting(target, failure.error ? failure.error : EIO);
 }
 
 }  // namespace rt

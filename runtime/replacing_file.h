@@ -1,49 +1,64 @@
 #pragma once
-// The one way a document is replaced on disk: the new content is written into a temporary file
-// beside the target, which takes the target's place by a rename only when it is complete. The
-// temporary carries a name of our own and a lock held while its writer lives, so a save that was
-// killed leaves nothing that outlives the next save or open in that folder.
+// The program's face of the one writer (platform/files/replacing_file.h): the same replacing of a
+// file through a temporary beside it, with its failures raised as run-time errors in the words of
+// every save, and the folders of writes under way remembered, so that a temporary left by a killed
+// program is swept at its next start.
+#include "platform/files/replacing_file.h"
+
+#include <QByteArrayView>
 #include <QString>
+
+#include <memory>
+#include <sys/types.h>
 
 namespace rt {
 
+using plat::documentOf;
+using plat::isSaveTempName;
+using plat::removeStaleSaveTemps;
+
+// The one writer as the program uses it: plat::ReplacingFile, which says what each step does, with
+// its failures raised and the folder remembered while the temporary lives.
 class ReplacingFile {
  public:
-  // Refuses a target that exists read-only (70 "Permission denied"), clears stale temporaries of
-  // killed saves from the folder and creates the temporary. A target that is a symbolic link is
-  // the file it leads to: that file is replaced and the link stays. Every error names the target,
-  // never the temporary.
+  // Raises 70 "Permission denied" for a read-only target, 75 for one that is no regular file, and
+  // the error of a temporary that cannot be made. Every error names the target as the caller named
+  // it, never the temporary.
   explicit ReplacingFile(const QString& target);
-  ~ReplacingFile();  // removes the temporary unless it was committed
-  ReplacingFile(const ReplacingFile&) = delete;
-  ReplacingFile& operator=(const ReplacingFile&) = delete;
+  ~ReplacingFile();
 
-  const QString& target() const { return target_; }
-  // Where the new content goes (it exists, empty, when this is made), and a descriptor open on it
-  // for reading and writing, at its start, which stays this object's. The temporary is locked
-  // through that descriptor from its creation to its rename, so no sweep takes it meanwhile.
-  const QString& tempPath() const { return temp_; }
-  int fd() const { return lockFd_; }
-  // Flushes the temporary to disk, gives it the replaced file's permissions (and owner where
-  // allowed) and renames it over the target. A temporary that is no longer the file this object
-  // made (removed or replaced meanwhile) is refused. On failure the temporary is removed and the
-  // target is left as it was.
+  const QString& target() const { return file_->target(); }
+  const QString& tempPath() const { return file_->tempPath(); }
+  int fd() const { return file_->fd(); }
+  // Appends the bytes, all of them, or raises the error of the write ("the disk is full").
+  void write(QByteArrayView bytes);
+  // Puts the content in the target's place, or raises what stopped it; the target is then as it was.
   void commit();
 
  private:
-  QString target_;
-  QString temp_;
-  int lockFd_ = -1;
-  bool committed_ = false;
+  QString named_;  // as the caller named it, for messages
+  std::unique_ptr<plat::ReplacingFile> file_;
+  QString folder_;  // remembered while the temporary lives
 };
 
-// Raises 70 when the target exists and its permission bits allow no writing, even for a user whom
-// the system would let write anyway: a read-only document is never replaced by a save.
-void checkTargetWritable(const QString& target);
+// Replaces path with the content through a ReplacingFile, raising what stopped it.
+void writeWholeFile(const QString& path, QByteArrayView content);
 
-// Removes the temporaries of saves in a folder whose writer is gone (killed or crashed); those of
-// saves still running, in this or another process, are left alone.
-void removeStaleSaveTemps(const QString& folder);
+// Copies a regular file into target through a ReplacingFile: the copy takes target's place only
+// whole. Raises what stopped it (a source that cannot be read is named as such).
+void copyFile(const QString& source, const QString& target);
+
+// Raises the error of a write that the one writer refused or gave up, naming target.
+[[noreturn]] void raiseFailure(const QString& target, const plat::WriteFailure& failure);
+
+// What a path that is no regular file is, for messages: "a folder", "a named pipe", "a socket",
+// "a device".
+QString whatIsThere(mode_t mode);
+
+// Raises 70 when the target exists and its permission bits allow no writing, even for a user whom
+// the system would let write anyway: a read-only document is never replaced by a save. Raises 75
+// for a target that is no regular file.
+void checkTargetWritable(const QString& target);
 
 // The folders of saves under way are remembered in the program's working folder from the start of
 // each save, so that one killed with its process is swept at the next start of the program, not
@@ -60,13 +75,5 @@ void sweepRememberedSaveFolders();
 // every save: "Cannot write <target>: the disk is full" (61) for a full disk or a used-up quota.
 // A save temporary is named by its document.
 [[noreturn]] void raiseWriting(const QString& target, int err);
-
-// Whether a file name is one of our save temporaries.
-bool isSaveTempName(const QString& fileName);
-
-// The document a path stands for in messages: for one of our save temporaries the file beside it
-// that it is written to replace, for any other path the path itself. Pages of a document are
-// written into its temporary one by one, and the user knows only the document.
-QString documentOf(const QString& path);
 
 }  // namespace rt

@@ -14,6 +14,8 @@ enum class Rule {
   ScannerCanAdd,    // with a scanner: enabled for an untitled new image or a multi-page format
   HasPath,
   MultiPage,
+  Annotations,      // enabled exactly when the annotation engine is there
+  NoEngineOff,      // without the annotation engine: disabled; with it: not touched
 };
 
 struct Row {
@@ -58,10 +60,14 @@ constexpr Row kRows[] = {
     {"mnuToolsRight", Scope::Button, Rule::Off, Rule::On},
     // The mouse modes and the palette button.
     {"selhand", Scope::Button, Rule::Off, Rule::On},
-    {"selarrow", Scope::Button, Rule::Off, Rule::On},
+    {"selarrow", Scope::Button, Rule::Off, Rule::Annotations},
     {"selrect", Scope::Button, Rule::Off, Rule::On},
     {"selmagnify", Scope::Button, Rule::Off, Rule::On},
-    {"mnuAnnPalette", Scope::Button, Rule::Off, Rule::On},
+    {"mnuAnnPalette", Scope::Button, Rule::Off, Rule::Annotations},
+    // Without the engine no annotation can be shown or drawn: its commands stay off.
+    {"mnuAnnPalette", Scope::Menu, Rule::NoEngineOff, Rule::NoEngineOff},
+    {"mnuAnnBurnIn", Scope::Menu, Rule::NoEngineOff, Rule::NoEngineOff},
+    {"mnuAnnSelectAll", Scope::Menu, Rule::NoEngineOff, Rule::NoEngineOff},
     // Menus.
     {"mnuArchive", Scope::Menu, Rule::On, Rule::Keep},
     {"mnuEdit", Scope::Menu, Rule::Off, Rule::On},
@@ -85,6 +91,8 @@ bool evaluate(Rule rule, const DocConditions& c, bool* touched) {
     case Rule::ScannerCanAdd: *touched = c.scannerPresent; return c.untitledNew || c.multiPage;
     case Rule::HasPath: return c.hasPath;
     case Rule::MultiPage: return c.multiPage;
+    case Rule::Annotations: return c.annotations;
+    case Rule::NoEngineOff: *touched = !c.annotations; return false;
   }
   *touched = false;
   return false;
@@ -92,9 +100,10 @@ bool evaluate(Rule rule, const DocConditions& c, bool* touched) {
 
 }  // namespace
 
-DocConditions fnDocConditions(bool scannerPresent, ImageFormatCode format, const QString& path) {
+DocConditions fnDocConditions(bool scannerPresent, ImageFormatCode format, const QString& path, bool annotations) {
   DocConditions c;
   c.scannerPresent = scannerPresent;
+  c.annotations = annotations;
   c.multiPage = modVars::fnIsMultiPageFormat(format);
   c.untitledNew = path.isEmpty() && format == 0;
   c.hasPath = !path.isEmpty();

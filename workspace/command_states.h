@@ -18,8 +18,9 @@ struct DocConditions {
   bool multiPage = false;    // the document's format can hold several pages
   bool untitledNew = false;  // no path and format 0: a new or scanned image
   bool hasPath = false;
+  bool annotations = true;  // the annotation engine could be loaded
 };
-DocConditions fnDocConditions(bool scannerPresent, ImageFormatCode format, const QString& path);
+DocConditions fnDocConditions(bool scannerPresent, ImageFormatCode format, const QString& path, bool annotations = true);
 
 enum class Scope { Both, Menu, Button };
 

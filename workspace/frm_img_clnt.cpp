@@ -16,6 +16,7 @@
 #include "controls/imaging/formats/format_entry.h"
 #include "controls/imaging/imaging_control.h"
 #include "controls/scanning/scanning_control.h"
+#include "platform/text/native_path.h"
 #include "runtime/errors.h"
 #include "runtime/message_boxes.h"
 #include "runtime/screen.h"
@@ -254,7 +255,6 @@ void frmImgClntForm::buildPanes() {
   connect(nxMain, &ann::AnnotationControl::AnnotationEvent, this, [](int32_t code, int32_t) {
     if (code == EVT_ELEMENT_ADDED || code == EVT_ELEMENT_CHANGED || code == EVT_ELEMENT_DELETED) ws::document().markModified();
   });
-  connect(nxMain, &ann::AnnotationControl::CurrentLayerChanged, this, [](intptr_t layer) { ws::document().state().layer = layer; });
   nxMain->setAttachControlName(QStringLiteral("ixMain"));
 
   stsMain = new QStatusBar(this);
@@ -273,8 +273,10 @@ void frmImgClntForm::buildPanes() {
 // ---- Load step ----------------------------------------------------------------------------------
 
 void frmImgClntForm::Form_Load() {
-  // What stays in force when the load step ends early: no document, no scanner.
+  // What stays in force when the load step ends early: no document, no scanner. Without the
+  // annotation engine the annotation commands stay off whatever the document.
   ws::document().state().scannerPresent = false;
+  ws::document().state().annotationEngine = nxMain->EngineAvailable();
   ws::document().enterState(ws::DocState::NoDocument);
   try {
     // The help file is looked up when Help > Contents asks for it.
@@ -325,6 +327,15 @@ void frmImgClntForm::Form_Activate() {
     activationWaits_ = true;
     return;
   }
+  activateFirst();
+}
+
+// An engine that could not be loaded is said once, over the window, before whatever the first
+// activation opens.
+void frmImgClntForm::activateFirst() {
+  if (!modVars::gblnActivated && !nxMain->EngineAvailable())
+    rt::ShowError(QStringLiteral("The annotation engine %1 cannot be loaded: %2. Annotations cannot be shown or drawn.")
+                      .arg(plat::displayPath(ann::AnnotationControl::libraryPath()), nxMain->EngineError()));
   ws::firstActivation();
 }
 
@@ -332,7 +343,7 @@ bool frmImgClntForm::event(QEvent* e) {
   if (e->type() == QEvent::Paint && !painted_) {
     painted_ = true;
     // Once this paint has reached the screen.
-    if (activationWaits_) QTimer::singleShot(0, this, [] { ws::firstActivation(); });
+    if (activationWaits_) QTimer::singleShot(0, this, [this] { activateFirst(); });
     activationWaits_ = false;
   }
   return rt::Form::event(e);

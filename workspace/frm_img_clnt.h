@@ -125,6 +125,9 @@ class frmImgClntForm : public rt::Form, public ws::DocumentView {
   // The page shown has a layer the engine could not take in: it is kept as read unless the user
   // draws annotations of the page's own.
   bool layerKeptAsRead_ = false;
+  // The picture of the shown page as it was shown or last given to the document: a page whose
+  // picture is still that one changed at most its annotations.
+  uint64_t shownGeneration_ = 0;
 
   // ---- The document's view ------------------------------------------------------------------------
   int ask(const QString& question, int buttons) override;
@@ -156,6 +159,9 @@ class frmImgClntForm : public rt::Form, public ws::DocumentView {
   bool event(QEvent* e) override;
 
  private:
+  // The first activation's work, once the window has painted.
+  void activateFirst();
+
   // Construction.
   void buildMenus();
   void buildToolbars();

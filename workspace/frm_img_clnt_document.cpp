@@ -74,6 +74,7 @@ void frmImgClntForm::showPage(int, img::Bitmap picture, const QByteArray& layer)
     ixMain->setSourceFile(QString());
   else
     ixMain->showNewPicture(std::move(picture));
+  shownGeneration_ = ixMain->pictureGeneration();
   layerKeptAsRead_ = !ws::restorePageAnnotations(*this, layer);
   ws::takeCurrentLayer(*this);
   nxMain->setCurrentTool(TOOL_POINTER);
@@ -89,6 +90,8 @@ ws::ShownPage frmImgClntForm::shownPage() {
   if (ixMain->hasImage()) shown.picture = ixMain->bitmap();
   shown.layer = ws::currentLayerBytes(*this);
   if (layerKeptAsRead_ && shown.layer && shown.layer->isEmpty()) shown.layer.reset();
+  // The document takes the picture as the page's own now: later edits are told anew.
+  shown.pictureEdited = ixMain->pictureGeneration() != std::exchange(shownGeneration_, ixMain->pictureGeneration());
   return shown;
 }
 

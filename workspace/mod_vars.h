@@ -59,8 +59,6 @@ int16_t fnGetTiffCompression(ImageFormatCode code);
 // The code to write a document of this format and page count in; 0 when it cannot be saved.
 ImageFormatCode fnGetSaveFormat(ImageFormatCode code, int pageCount);
 bool fnIsMultiPageFormat(ImageFormatCode code);
-// WMF, RLE, ICO, PDF and EPS can be read but not written; they are saved as TIFF.
-bool fnIsReadOnlyFormat(ImageFormatCode code);
 
 }  // namespace modVars
 

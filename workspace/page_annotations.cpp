@@ -37,7 +37,7 @@ bool restorePageAnnotations(frmImgClntForm& w, const QByteArray& layer) {
 }
 
 void takeCurrentLayer(frmImgClntForm& w) {
-  document().state().layer = w.nxMain->CurrentLayer() ? w.nxMain->CurrentLayer() : w.nxMain->NewLayer();
+  if (!w.nxMain->CurrentLayer()) w.nxMain->NewLayer();
 }
 
 }  // namespace ws

@@ -342,7 +342,7 @@ void ThumbStrip::askForPictures() {
       file = p.file;
       break;
     }
-  if (file && (!loader_ || loader_->file() != file)) startLoader(file);
+  if (file && (!loader_ || !loader_->isOf(file))) startLoader(file);
 
   std::vector<int32_t> asked;
   std::unordered_set<uint64_t> near;
@@ -376,7 +376,7 @@ void ThumbStrip::askForPictures() {
             },
             Qt::QueuedConnection);
       });
-    } else if (loader_ && p.file == loader_->file()) {
+    } else if (loader_ && loader_->isOf(p.file)) {
       waiting_[p.filePage] = p.id;
       asked.push_back(p.filePage);
     }

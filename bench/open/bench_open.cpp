@@ -153,8 +153,7 @@ int longDocument(const QString& path) {
   QCoreApplication::processEvents();
   for (int r = 0; r < 3; ++r) {
     dump = std::min(dump, tiffdumpSeconds(path));
-    // Every run reads the file's directories anew, as the first open in a program does.
-    img::forgetTiffChains();
+    // Every run reads the file's directories anew: a file's reader lives only with its document.
     QElapsedTimer t;
     t.start();
     w->fnOpenImgFile(path);

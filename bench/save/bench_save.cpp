@@ -190,7 +190,6 @@ frmImgClntForm* window() {
 // Opens path in the main window and waits for the strip's pictures, as a user waits for the
 // window to settle before saving; false (and said) when it did not open.
 bool openInWindow(const QString& path) {
-  img::forgetTiffChains();
   frmImgClntForm* w = window();
   w->fnOpenImgFile(path);
   if (ws::document().pageCount() < 1 || ws::document().state().path != path) {

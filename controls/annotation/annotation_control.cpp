@@ -1,4 +1,5 @@
 #include "controls/annotation/annotation_control.h"
+#include "controls/annotation/engine_library.h"
 #include "controls/annotation/picture_transform.h"
 
 #include "annotation/engine_interface.h"
@@ -16,7 +17,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
-#include <QFile>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -24,8 +24,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <dlfcn.h>
-#include <map>
 
 namespace ann {
 
@@ -35,40 +33,6 @@ QString& libraryPathOverride() {
   static QString path;
   return path;
 }
-
-// The engine library, loaded once per process and kept for its lifetime: engines may live in
-// several windows at once, and unloading code that still has windows or timers is never safe.
-struct Library {
-  void* handle = nullptr;
-  AnnInitFn init = nullptr;
-  AnnDeinitFn deinit = nullptr;
-  QString error;
-
-  // The library at the path in force, loaded on first use.
-  static Library& Get() {
-    static std::map<QString, Library> loaded;
-    const QString path = AnnotationControl::libraryPath();
-    auto [it, fresh] = loaded.try_emplace(path);
-    if (fresh) it->second.load(path);
-    return it->second;
-  }
-
- private:
-  void load(const QString& path) {
-    handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-      error = QString::fromLocal8Bit(dlerror());
-      return;
-    }
-    init = reinterpret_cast<AnnInitFn>(dlsym(handle, "Ann_Init"));
-    deinit = reinterpret_cast<AnnDeinitFn>(dlsym(handle, "Ann_Deinit"));
-    if (!init || !deinit) {
-      error = QStringLiteral("%1 does not export the engine's entry points").arg(path);
-      init = nullptr;
-      deinit = nullptr;
-    }
-  }
-};
 
 // The engine's colour and font dialogs go through the program's dialog service, like every other
 // dialog of the program (and tests answer them there).
@@ -320,7 +284,7 @@ AnnotationControl::AnnotationControl(QWidget* window, Resolver resolver)
   buttonText_ = QStringLiteral("Click Me");
 
   routeEngineDialogs();
-  Library& lib = Library::Get();
+  const EngineLibrary& lib = engineLibraryAt(libraryPath());
   if (!lib.init) {
     engine_->error = lib.error;
     return;
@@ -329,7 +293,7 @@ AnnotationControl::AnnotationControl(QWidget* window, Resolver resolver)
   engine_->api = lib.init(reinterpret_cast<intptr_t>(this), engine_->ownWindow, 0);
   engine_->deinit = lib.deinit;
   if (!engine_->api) {
-    engine_->error = QStringLiteral("the annotation engine could not be started");
+    engine_->error = QStringLiteral("the engine would not start");
     return;
   }
   AnnEngineInterface* e = engine_->api;

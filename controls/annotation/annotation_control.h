@@ -42,7 +42,8 @@ class AnnotationControl : public QObject {
   static QString libraryPath();
   // True when the engine is loaded and running.
   bool EngineAvailable() const;
-  // Why the engine is not available ("" when it is).
+  // Why the engine is not available, in plain words that follow "cannot be loaded: " ("" when it
+  // is).
   QString EngineError() const;
 
   // ---- Attachment -------------------------------------------------------------------------

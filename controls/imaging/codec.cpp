@@ -1,6 +1,7 @@
 // Format detection, dispatch to the codecs, and the safe write (beside the target, then rename).
 #include "controls/imaging/codec.h"
 #include "controls/imaging/formats/format_entry.h"
+#include "controls/imaging/page_reader.h"
 
 #include "controls/imaging/byte_io.h"
 #include "platform/text/native_path.h"
@@ -79,11 +80,6 @@ const FormatEntry& readerOf(int16_t code) {
   return *e;
 }
 
-const FormatEntry& readerOfFile(const HeldFile& file) {
-  if (file.size() == 0) fail(kErrDamaged, QStringLiteral("The file %1 is empty").arg(file.path()));
-  return readerOf(sniffFormat(bytesOf(file.read(0, 32)), file.path()));
-}
-
 QString damageNoteFor(const QString& path, int32_t pages) {
   return QStringLiteral("The TIFF file %1 is damaged: only %2 %3 could be read.")
       .arg(plat::displayPath(path))
@@ -91,10 +87,81 @@ QString damageNoteFor(const QString& path, int32_t pages) {
       .arg(pages == 1 ? QStringLiteral("page") : QStringLiteral("pages"));
 }
 
+// A file of a format read whole: each page is decoded from the file's bytes, read for it.
+class WholeFileReader final : public PageReader {
+ public:
+  WholeFileReader(const HeldFile& file, const FormatEntry& e) : PageReader(file), entry_(e) {
+    if (!e.decode) unsupportedRead(e.code());
+    if (e.pageCount) pages_ = std::max(1, e.pageCount(bytesOf(file.readAll())));
+  }
+  const FormatEntry& entry() const override { return entry_; }
+  int32_t pageCount() const override { return pages_; }
+  Decoded page(int32_t page) const override { return decode(file().readAll(), page); }
+  Decoded pageForDisplay(int32_t page, int maxSide, int32_t& fullW, int32_t& fullH) const override {
+    if (!entry_.decodeForDisplay || page != 1) return PageReader::pageForDisplay(page, maxSide, fullW, fullH);
+    return entry_.decodeForDisplay(bytesOf(file().readAll()), maxSide, fullW, fullH);
+  }
+  OpenedFile opening() const override {
+    OpenedFile f;
+    f.first = page(1);
+    f.pages = pages_;
+    f.layers.resize(static_cast<std::size_t>(f.pages));
+    f.jpeg = writing(1);
+    // Later pages of a file read whole (a PDF of scans) are its images as they are.
+    f.natures.assign(static_cast<std::size_t>(f.pages), nature(1));
+    f.natures.front() = {f.first.format, f.first.extras, f.natures.front().flags};
+    return f;
+  }
+  PageNature nature(int32_t) const override { return {entry_.code(), 0, static_cast<uint8_t>(entry_.lossy ? kPageLossy : 0)}; }
+  std::optional<JpegWriting> writing(int32_t page) const override {
+    return entry_.storedWriting ? entry_.storedWriting(file(), page) : std::nullopt;
+  }
+
+ private:
+  Decoded decode(const QByteArray& all, int32_t page) const {
+    if (page < 1 || page > pages_)
+      fail(kErrBadPage, QStringLiteral("%1: page %2 does not exist (%3 %4)")
+                            .arg(QString::fromLatin1(entry_.name))
+                            .arg(page)
+                            .arg(pages_)
+                            .arg(pages_ == 1 ? QStringLiteral("page") : QStringLiteral("pages")));
+    return entry_.decode(bytesOf(all), page);
+  }
+  const FormatEntry& entry_;
+  int32_t pages_ = 1;
+};
+
 }  // namespace
 
-const FormatEntry* entryOfFile(const HeldFile& file) {
-  return formatEntry(sniffFormat(bytesOf(file.read(0, 32)), file.path()));
+Decoded PageReader::pageForDisplay(int32_t p, int, int32_t& fullW, int32_t& fullH) const {
+  Decoded d = page(p);
+  fullW = d.bitmap.width();
+  fullH = d.bitmap.height();
+  return d;
+}
+
+OpenedFile PageReader::opening() const {
+  OpenedFile f;
+  f.pages = pageCount();
+  f.first = page(1);
+  f.natures.reserve(static_cast<std::size_t>(f.pages));
+  f.layers.reserve(static_cast<std::size_t>(f.pages));
+  for (int32_t p = 1; p <= f.pages; ++p) {
+    f.natures.push_back(nature(p));
+    f.layers.push_back(layer(p));
+  }
+  return f;
+}
+
+std::vector<uint8_t> PageReader::layer(int32_t) const { return {}; }
+
+std::optional<JpegWriting> PageReader::writing(int32_t) const { return std::nullopt; }
+
+std::unique_ptr<const PageReader> openPageReader(const HeldFile& file) {
+  if (file.size() == 0) fail(kErrDamaged, QStringLiteral("The file %1 is empty").arg(file.path()));
+  const FormatEntry& e = readerOf(sniffFormat(bytesOf(file.read(0, 32)), file.path()));
+  if (e.openReader) return e.openReader(file);
+  return std::make_unique<WholeFileReader>(file, e);
 }
 
 Decoded decodeMemory(std::span<const uint8_t> data, int32_t page, const QString& path) {
@@ -114,22 +181,18 @@ int32_t filePageCount(const QString& path) { return filePageCount(*HeldFile::ope
 
 int32_t filePageCount(const HeldFile& file) {
   const DocumentScope document(file.path());
-  const FormatEntry& e = readerOfFile(file);
-  if (e.fileReading) return e.fileReading->pageCount(file);
-  if (!e.pageCount) return 1;
-  return e.pageCount(bytesOf(file.readAll()));
+  return file.pages().pageCount();
+}
+
+QString notAFileReason(mode_t mode) {
+  if (S_ISDIR(mode)) return QStringLiteral("it is a folder");
+  return QStringLiteral("it is %1, not a file").arg(rt::whatIsThere(mode));
 }
 
 namespace {
 
 // The refusal of a path that is no regular file: what it is.
-QString notAFileText(const QString& path, mode_t mode) {
-  if (S_ISDIR(mode)) return QStringLiteral("Cannot open %1: it is a folder").arg(path);
-  const QString kind = S_ISFIFO(mode)   ? QStringLiteral("a named pipe")
-                       : S_ISSOCK(mode) ? QStringLiteral("a socket")
-                                        : QStringLiteral("a device");
-  return QStringLiteral("Cannot open %1: it is %2, not a file").arg(path, kind);
-}
+QString notAFileText(const QString& path, mode_t mode) { return QStringLiteral("Cannot open %1: %2").arg(path, notAFileReason(mode)); }
 
 }  // namespace
 
@@ -178,24 +241,11 @@ OpenedFile openDocumentFile(const QString& path) {
   const DocumentScope document(path);
   // Opening a document clears what killed saves left beside it.
   rt::removeStaleSaveTemps(QFileInfo(path).absolutePath());
+  // The file is opened once, and its reader made once: every later read of the document's pages
+  // goes through them.
   const HeldFilePtr held = HeldFile::open(path);
-  const FormatEntry& e = readerOfFile(*held);
-  OpenedFile f;
-  if (e.fileReading) {
-    // The reader works through the file held here: the file is opened once.
-    f = e.fileReading->openDocument(held);
-    if (f.cutShort) f.damageNote = damageNoteFor(path, f.pages);
-  } else {
-    const QByteArray all = held->readAll();
-    f.first = decodeMemory(bytesOf(all), 1, path);
-    f.pages = std::max(1, pageCountMemory(bytesOf(all)));
-    f.layers.resize(static_cast<std::size_t>(f.pages));
-    if (e.storedWriting) f.jpeg = e.storedWriting(*held, 1);
-    // Later pages of a file read whole (a PDF of scans) are its images as they are.
-    PageNature nature{e.code(), 0, static_cast<uint8_t>(e.lossy ? kPageLossy : 0)};
-    f.natures.assign(static_cast<std::size_t>(f.pages), nature);
-    f.natures.front() = {f.first.format, f.first.extras, nature.flags};
-  }
+  OpenedFile f = held->pages().opening();
+  if (f.cutShort) f.damageNote = damageNoteFor(path, f.pages);
   f.file = held;
   return f;
 }
@@ -204,9 +254,7 @@ Decoded readFilePage(const QString& path, int32_t page) { return readFilePage(*H
 
 Decoded readFilePage(const HeldFile& file, int32_t page) {
   const DocumentScope document(file.path());
-  const FormatEntry& e = readerOfFile(file);
-  if (e.fileReading) return e.fileReading->readPage(file, page);
-  return decodeMemory(bytesOf(file.readAll()), page, file.path());
+  return file.pages().page(page);
 }
 
 Decoded readFilePageForDisplay(const QString& path, int32_t page, int maxSide, int32_t& fullW, int32_t& fullH) {
@@ -215,43 +263,22 @@ Decoded readFilePageForDisplay(const QString& path, int32_t page, int maxSide, i
 
 Decoded readFilePageForDisplay(const HeldFile& file, int32_t page, int maxSide, int32_t& fullW, int32_t& fullH) {
   const DocumentScope document(file.path());
-  const FormatEntry& e = readerOfFile(file);
-  if (e.fileReading) return e.fileReading->readPageForDisplay(file, page, maxSide, fullW, fullH);
-  const QByteArray all = file.readAll();
-  Decoded d;
-  if (e.decodeForDisplay && page == 1) {
-    d = e.decodeForDisplay(bytesOf(all), maxSide, fullW, fullH);
-  } else {
-    d = decodeMemory(bytesOf(all), page, file.path());
-    fullW = d.bitmap.width();
-    fullH = d.bitmap.height();
-  }
-  return d;
+  return file.pages().pageForDisplay(page, maxSide, fullW, fullH);
 }
 
 std::optional<JpegWriting> storedPageWriting(const HeldFile& file, int32_t page) {
   const DocumentScope document(file.path());
-  const FormatEntry* e = entryOfFile(file);
-  if (!e || !e->storedWriting) return std::nullopt;
-  return e->storedWriting(file, page);
+  return file.pages().writing(page);
 }
 
 FileInfo fileInfo(const QString& path, int32_t page) { return fileInfo(*HeldFile::open(path), page); }
 
 FileInfo fileInfo(const HeldFile& file, int32_t page) {
   const DocumentScope document(file.path());
+  const PageReader& reader = file.pages();
+  const Decoded d = reader.page(page);
   FileInfo info;
-  Decoded d;
-  const FormatEntry& e = readerOfFile(file);
-  if (e.fileReading) {
-    d = e.fileReading->readPage(file, page);
-    info.pages = e.fileReading->pageCount(file);
-  } else {
-    // The page and the page count come from one reading of the file.
-    const QByteArray all = file.readAll();
-    d = decodeMemory(bytesOf(all), page, file.path());
-    info.pages = pageCountMemory(bytesOf(all));
-  }
+  info.pages = reader.pageCount();
   info.width = d.bitmap.width();
   info.height = d.bitmap.height();
   info.bitsPerPixel = static_cast<int16_t>(d.bitmap.bitsPerPixel());
@@ -294,6 +321,11 @@ FileWriter::~FileWriter() = default;
 PageNature FileWriter::addPage(const Bitmap& page, const SaveOptions& options) {
   if (page.isNull()) fail(kErrNoImage, QStringLiteral("No picture to save"));
   return d_->writer->addPage(page, options);
+}
+
+PageNature FileWriter::addPage(const Bitmap& page, const SaveOptions& options, const HeldFile& origin, int32_t originPage) {
+  if (page.isNull()) fail(kErrNoImage, QStringLiteral("No picture to save"));
+  return d_->writer->addPageOf(page, options, &origin, originPage);
 }
 
 PageNature FileWriter::addStoredPage(const HeldFile& file, int32_t page, const PageNature& nature, const std::vector<uint8_t>& layer) {

@@ -12,9 +12,11 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <sys/types.h>
 
 namespace img {
 
+class PageReader;
 class PageWriter;
 
 struct FileInfo {
@@ -49,9 +51,22 @@ struct SaveOptions {
 // What a stored page holds beyond the pictures the program keeps (samples of up to 8 bits, no
 // transparency; black and white, grey, palette or RGB colours): a page decoded and written again
 // loses it, a page copied as it is stored keeps it.
-enum StoredExtra : uint8_t { kExtraTransparency = 1, kExtraDeepSamples = 2, kExtraCmyk = 4 };
-using StoredExtras = uint8_t;
-// "transparency, samples of more than 8 bits, CMYK colours": what is lost, for messages.
+enum StoredExtra : uint16_t { kExtraTransparency = 1, kExtraDeepSamples = 2, kExtraCmyk = 4 };
+using StoredExtras = uint16_t;
+// Tags of a TIFF page that no copy of it carries into another file (a chain of sub-images, a tag
+// the TIFF library cannot read): lost by a copy of the page as well.
+constexpr StoredExtras kExtraUncopiedTags = 128;
+// What a file holds beside its pixels, which a page written anew by the program does not carry (a
+// page copied as it is stored keeps it): camera and editing data, the colour profile the pixels
+// are meant in, notes, and pictures or data the reader passes over (animation frames, the further
+// pictures of a multi-picture JPEG, what follows the picture).
+constexpr StoredExtras kExtraExif = 0x100;
+constexpr StoredExtras kExtraXmp = 0x200;
+constexpr StoredExtras kExtraIptc = 0x400;
+constexpr StoredExtras kExtraIcc = 0x800;
+constexpr StoredExtras kExtraComment = 0x1000;
+constexpr StoredExtras kExtraMore = 0x2000;
+// "transparency, samples of more than 8 bits, CMYK colours, EXIF data": what is lost, for messages.
 QString extrasWords(StoredExtras extras);
 
 // A page as its file stores it, told without decoding its pixels.
@@ -141,6 +156,9 @@ void countFileOpen();
 // missing, not allowed, or not a regular file (a folder, a named pipe, a device), without waiting
 // for a pipe's writer.
 int openFileToRead(const QString& path);
+// What a path that is no regular file is, as a reason: "it is a folder", "it is a named pipe, not a
+// file" (a socket, a device).
+QString notAFileReason(mode_t mode);
 
 // The reads of a file by its name hold it for the one read; those of a held file read the file
 // that was opened, whatever its name leads to now.
@@ -172,6 +190,9 @@ class FileWriter {
   // options: this page's (a TIFF page's compression); the format is the writer's. Gives the page as
   // the file now stores it (the code a reader reports for it: a TIFF page's by its compression).
   PageNature addPage(const Bitmap& page, const SaveOptions& options);
+  // The same for a page that is (or, edited, was) page originPage of origin: what that stored page
+  // holds beside its picture (a TIFF page's own tags) goes with it where the format keeps it.
+  PageNature addPage(const Bitmap& page, const SaveOptions& options, const HeldFile& origin, int32_t originPage);
   // Page page of file as it is stored there, not decoded, with this layer, where the format's
   // writer can (PageWriter::copyPage): the page as stored, or a nature of code 0 when the caller is
   // to decode the page and add it.
@@ -201,9 +222,7 @@ constexpr int kDcxMaxPages = 1023;
 std::unique_ptr<PageWriter> dcxWriter(int fd, const QString& path, const SaveOptions& o);
 std::vector<std::span<const uint8_t>> dcxPages(std::span<const uint8_t> data);
 // A DCX file read through its page table: a page costs its own bytes, not the whole file's.
-int32_t dcxFilePageCount(const HeldFile& file);
-OpenedFile readDcxDocument(const HeldFilePtr& file);
-Decoded readDcxPage(const HeldFile& file, int32_t page);
+std::unique_ptr<const PageReader> dcxReader(const HeldFile& file);
 Bitmap decodeTga(std::span<const uint8_t> data, StoredExtras* extras = nullptr);
 std::vector<uint8_t> encodeTga(const Bitmap& b, bool rle);
 Bitmap decodePnm(std::span<const uint8_t> data, int16_t* formatOut = nullptr, StoredExtras* extras = nullptr);
@@ -216,35 +235,32 @@ JpegWriting jpegFileWriting(std::span<const uint8_t> data);
 // full picture comes back in fullW, fullH.
 Bitmap decodeJpegReduced(std::span<const uint8_t> data, int maxSide, int16_t* formatOut = nullptr, int32_t* fullW = nullptr,
                          int32_t* fullH = nullptr);
+// JPEG data inside a file of another format (a PDF's picture): what is damaged in it is damaged in
+// that file, and is named so.
+Bitmap decodeJpegIn(std::span<const uint8_t> data, const char* format);
 std::vector<uint8_t> encodeJpeg(const Bitmap& b, const SaveOptions& o);
 Bitmap decodePng(std::span<const uint8_t> data, StoredExtras* extras = nullptr);
+// What a JPEG or PNG file holds beside its picture, told by the walk of its segments or chunks
+// alone (the decoders add it to their extras); a damaged structure gives what was found before it.
+StoredExtras jpegMetadata(std::span<const uint8_t> data);
+StoredExtras pngMetadata(std::span<const uint8_t> data);
 std::vector<uint8_t> encodePng(const Bitmap& b, bool interlace);
 // TIFF on memory; decodeTiff reports the page's compression as a format code.
 int32_t tiffPageCount(std::span<const uint8_t> data);
 Bitmap decodeTiff(std::span<const uint8_t> data, int32_t page, int16_t* formatOut = nullptr);
-// TIFF on file (no whole-file read: big multi-page files stay on disk).
-int32_t tiffFilePageCount(const HeldFile& file);
-Decoded readTiffFile(const HeldFile& file, int32_t page);
-// A page for display at most about maxSide long: a bilevel page is reduced while it is decoded,
-// without its full bitmap ever being in memory; other pages come whole.
-Decoded readTiffFileReduced(const HeldFile& file, int32_t page, int maxSide, int32_t* fullW, int32_t* fullH);
-// How a JPEG page of a TIFF file was written (its tables' quality, its colour sampling).
-std::optional<JpegWriting> tiffPageWriting(const HeldFile& file, int32_t page);
+// The one page of a TIFF made around the data of a file of another format (fax data): what is
+// damaged in it is damaged in that file, and is named so.
+Bitmap decodeTiffFor(std::span<const uint8_t> data, const char* format);
+// TIFF on file (no whole-file read: big multi-page files stay on disk): its chain of pages walked
+// once, each page reached by its offset.
+std::unique_ptr<const PageReader> tiffReader(const HeldFile& file);
 // Strips up to this many bytes are decoded whole for a reduced page, larger ones a row at a time.
 void setWholeStripLimit(std::size_t bytes);
-// Page 1 of a TIFF document with its page count, every page's layer and nature and whether its
-// chain breaks off, the chain walked once unless the file is known already.
-OpenedFile readTiffDocument(const HeldFilePtr& file);
-// Closes this thread's handle of the file, when page reading keeps one open (a worker that is done).
-void releaseTiffFile(const HeldFile& file);
-// Forgets the chains of pages known of every TIFF file, as a program just started knows none (a
-// benchmark of a first opening).
-void forgetTiffChains();
 // The pages of a TIFF file, a directory each, into fd, in the byte order of o.
 std::unique_ptr<PageWriter> tiffWriter(int fd, const QString& path, const SaveOptions& o);
 
 // CALS raster type 1 (group 4 page behind a text header); looksLikeCals tells it from its first bytes.
-Bitmap decodeCals(std::span<const uint8_t> data);
+Bitmap decodeCals(std::span<const uint8_t> data, StoredExtras* extras = nullptr);
 // A black-and-white page as CALS raster type 1 (any other page is made black and white first).
 std::vector<uint8_t> encodeCals(const Bitmap& b);
 bool looksLikeCals(std::span<const uint8_t> head);

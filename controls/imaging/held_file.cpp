@@ -2,6 +2,7 @@
 
 #include "controls/imaging/codec.h"
 #include "controls/imaging/imaging_errors.h"
+#include "controls/imaging/page_reader.h"
 #include "platform/text/native_path.h"
 
 #include <algorithm>
@@ -20,6 +21,11 @@ FileIdentity identityOfStat(const struct stat& st) {
   k.inode = st.st_ino;
   k.size = st.st_size;
   k.modifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  k.changedNs = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  k.links = static_cast<uint64_t>(st.st_nlink);
+  k.mode = st.st_mode;
+  k.owner = st.st_uid;
+  k.group = st.st_gid;
   return k;
 }
 
@@ -50,7 +56,11 @@ QString changedWhileOpenText(const QString& path) {
 
 HeldFile::HeldFile(int fd, QString path, FileIdentity identity) : fd_(fd), path_(std::move(path)), identity_(identity) {}
 
-HeldFile::~HeldFile() { ::close(fd_); }
+HeldFile::~HeldFile() {
+  // The reader goes first: it reads through the descriptor.
+  reader_.reset();
+  ::close(fd_);
+}
 
 std::shared_ptr<const HeldFile> HeldFile::open(const QString& path) { return adopt(openFileToRead(path), path); }
 
@@ -66,7 +76,18 @@ std::shared_ptr<const HeldFile> HeldFile::adopt(int fd, const QString& path) {
 
 bool HeldFile::unchanged() const {
   FileIdentity now;
-  return identityOf(fd_, now) && now == identity_;
+  if (!identityOf(fd_, now)) return false;
+  if (now == identity_) return true;
+  if (now.device != identity_.device || now.inode != identity_.inode || now.size != identity_.size ||
+      now.modifiedNs != identity_.modifiedNs)
+    return false;
+  // Only the change time moved. A change of names or permissions moves it too (a file renamed over
+  // this one's name, this one removed, renamed, linked or made read-only): the link count, the
+  // permissions or the name tell those apart from a rewrite that put the modification time back.
+  if (now.links != identity_.links || now.mode != identity_.mode || now.owner != identity_.owner || now.group != identity_.group)
+    return true;
+  FileIdentity there;
+  return !identityOfPath(path_, there) || there.device != now.device || there.inode != now.inode;
 }
 
 void HeldFile::checkUnchanged() const {
@@ -75,7 +96,13 @@ void HeldFile::checkUnchanged() const {
 
 bool HeldFile::atItsPath() const {
   FileIdentity there;
-  return identityOfPath(path_, there) && there == identity_ && unchanged();
+  return identityOfPath(path_, there) && there.device == identity_.device && there.inode == identity_.inode && unchanged();
+}
+
+const PageReader& HeldFile::pages() const {
+  std::lock_guard<std::mutex> lock(readerMutex_);
+  if (!reader_) reader_ = openPageReader(*this);
+  return *reader_;
 }
 
 QByteArray HeldFile::read(int64_t offset, int64_t length) const {

@@ -4,23 +4,40 @@
 // program renames over its name or removes meanwhile (on Linux the opened file stays readable
 // through the descriptor). Only a rewrite of the file itself in place is beyond it: that is
 // noticed and refused, never read as if it were the file that was opened.
+//
+// It owns the reader of its pages (page_reader.h), made once through its format's entry on first
+// use and closed with it: whatever the reader keeps of the file (a TIFF handle's directory offsets,
+// a DCX page table) lives exactly as long as the file is held.
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <sys/types.h>
 
 namespace img {
 
-// What tells one version of one file from every other: its device and inode, its size and its
-// modification time. A file renamed keeps it; another file under the name, or the same file
-// written again, has another.
+class PageReader;
+
+// What tells one version of one file from every other: its device and inode, its size, its
+// modification time and its inode change time. The modification time can be put back by any
+// program (a backup restored, a sync tool), the change time cannot: a file written into in place
+// has another change time, whatever its size and modification time. The link count and the
+// permissions and owner are not compared: they explain a change time that moved for a change of
+// names (the file renamed over or removed) or of permissions alone.
 struct FileIdentity {
   dev_t device = 0;
   ino_t inode = 0;
   int64_t size = 0;
   int64_t modifiedNs = 0;
-  bool operator==(const FileIdentity&) const = default;
+  int64_t changedNs = 0;
+  uint64_t links = 0;
+  mode_t mode = 0;
+  uid_t owner = 0;
+  gid_t group = 0;
+  bool operator==(const FileIdentity& o) const {
+    return device == o.device && inode == o.inode && size == o.size && modifiedNs == o.modifiedNs && changedNs == o.changedNs;
+  }
 };
 
 class HeldFile {
@@ -41,6 +58,10 @@ class HeldFile {
   int64_t size() const { return identity_.size; }
 
   // Whether the file as held is still as it was opened (no program has written into it since).
+  // A change time that moved while the size and modification time stayed is taken for a rewrite
+  // unless a change of the file's names or permissions explains it: its link count changed (a
+  // file renamed over its name, the file removed, a link added), its permissions or owner changed,
+  // or its name leads elsewhere (the file renamed).
   bool unchanged() const;
   // Raises, naming the file, when it is not: what would be read is no longer what was opened.
   void checkUnchanged() const;
@@ -53,11 +74,18 @@ class HeldFile {
   QByteArray read(int64_t offset, int64_t length) const;
   QByteArray readAll() const;
 
+  // The reader of its pages, made through the entry of its format the first time it is asked for
+  // (raises then when the file is of no format read, or cannot be read as its format says); the
+  // same reader afterwards, on every thread.
+  const PageReader& pages() const;
+
  private:
   HeldFile(int fd, QString path, FileIdentity identity);
   int fd_;
   QString path_;
   FileIdentity identity_;
+  mutable std::mutex readerMutex_;
+  mutable std::unique_ptr<const PageReader> reader_;
 };
 
 using HeldFilePtr = std::shared_ptr<const HeldFile>;

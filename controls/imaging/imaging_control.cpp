@@ -43,9 +43,12 @@ bool ImagingControl::hasImage() const { return d->imgW > 0 && d->imgH > 0; }
 
 const Bitmap& ImagingControl::bitmap() const { return d->bmp; }
 
+uint64_t ImagingControl::pictureGeneration() const { return d->generation; }
+
 // Called after d->bmp changed: facts, caches, view. A picture shown anew starts at its top-left;
 // one changed where it stands keeps the view, and its change is told.
 void ImagingControl::afterPictureChanged(bool resetView) {
+  ++d->generation;
   d->imgW = d->bmp.width();
   d->imgH = d->bmp.height();
   d->bpp = static_cast<int16_t>(d->bmp.bitsPerPixel());
@@ -141,6 +144,7 @@ void ImagingControl::pictureEdited(const QRect& area) {
   d->fittedFor = QSize();
   d->zoomed = QImage();
   if (d->redraw) update();
+  ++d->generation;
   Q_EMIT PictureChanged();
 }
 

@@ -74,6 +74,9 @@ class ImagingControl : public QWidget {
   void setPicture(const QImage& picture);
   // Direct access for the program's own image operations.
   const Bitmap& bitmap() const;
+  // Changes whenever the picture does, however (an edit, a new picture, a page read): whoever kept
+  // the number knows by it whether the picture is still the one it saw.
+  uint64_t pictureGeneration() const;
   void setBitmap(Bitmap bitmap);  // replaces the picture (undo keeps the previous one)
   // Replaces the picture, keeping the view, with no undo step (the tools' preview viewers).
   void replaceBitmap(Bitmap bitmap);

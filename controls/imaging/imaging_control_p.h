@@ -14,6 +14,7 @@ namespace img {
 struct ImagingControl::State {
   // The picture and its facts, read from it whenever it changes.
   Bitmap bmp;
+  uint64_t generation = 0;  // counts every change of the picture, whatever made it
   int32_t imgW = 0, imgH = 0;
   int16_t bpp = 0;
   double resX = 0, resY = 0;

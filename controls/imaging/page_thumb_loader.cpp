@@ -61,10 +61,13 @@ struct PageThumbLoader::Shared {
 };
 
 PageThumbLoader::PageThumbLoader(const QString& path, int32_t pageCount, int maxSide, Ready onReady, int threads)
-    : PageThumbLoader(HeldFile::open(path), pageCount, maxSide, std::move(onReady), threads) {}
+    : PageThumbLoader(HeldFile::open(path), pageCount, maxSide, std::move(onReady), threads, true) {}
 
 PageThumbLoader::PageThumbLoader(HeldFilePtr file, int32_t pageCount, int maxSide, Ready onReady, int threads)
-    : file_(std::move(file)), count_(std::max(0, pageCount)), maxSide_(maxSide), onReady_(std::move(onReady)),
+    : PageThumbLoader(std::move(file), pageCount, maxSide, std::move(onReady), threads, false) {}
+
+PageThumbLoader::PageThumbLoader(HeldFilePtr file, int32_t pageCount, int maxSide, Ready onReady, int threads, bool holdsFile)
+    : file_(file), owned_(holdsFile ? file : nullptr), count_(std::max(0, pageCount)), maxSide_(maxSide), onReady_(std::move(onReady)),
       shared_(std::make_shared<Shared>()), pool_(std::make_unique<QThreadPool>()) {
   shared_->owner = this;
   shared_->busy.assign(static_cast<std::size_t>(count_), 0);
@@ -78,9 +81,9 @@ void PageThumbLoader::startWorkers(int count) {
   for (int w = 0; w < count; ++w) {
     std::shared_ptr<Shared> s = shared_;
     ++s->running;
-    const HeldFilePtr file = file_;
+    const std::weak_ptr<const HeldFile> held = file_;
     const int maxSide = maxSide_;
-    pool_->start([s, file, maxSide] {
+    pool_->start([s, held, maxSide] {
       for (;;) {
         int32_t page = 0;
         {
@@ -91,7 +94,10 @@ void PageThumbLoader::startWorkers(int count) {
             break;
           }
         }
-        auto t = std::make_shared<PageThumb>(makePageThumb(*file, page, maxSide));
+        // Held for the one page only: a file its document let go is not kept open by its pictures.
+        std::shared_ptr<PageThumb> t;
+        if (const HeldFilePtr file = held.lock()) t = std::make_shared<PageThumb>(makePageThumb(*file, page, maxSide));
+        else t = std::make_shared<PageThumb>(PageThumb{page, {}, 0, 0});
         std::lock_guard<std::mutex> lock(s->m);
         s->busy[static_cast<std::size_t>(page - 1)] = 0;
         if (s->stopped || !s->owner) {
@@ -103,8 +109,6 @@ void PageThumbLoader::startWorkers(int count) {
         PageThumbLoader* owner = s->owner;
         QMetaObject::invokeMethod(owner, [owner, t] { owner->deliver(*t); }, Qt::QueuedConnection);
       }
-      // The kept file handle of this worker thread goes with the work.
-      releaseTiffFile(*file);
     });
   }
 }

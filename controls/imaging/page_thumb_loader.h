@@ -1,6 +1,6 @@
 #pragma once
 // Display pictures of the pages of one multi-page file, made in the background: a few workers
-// (each with its own file handle, kept per thread by the codecs) take the pages asked for, in the
+// (reading through the file's one reader, each page by a handle of its own) take the pages asked for, in the
 // order asked, and hand each picture to the owner's thread as it is ready. A page asked for again
 // is made again, so that its owner may let pictures go that are out of view (a long document's
 // strip holds pictures only near its view). Stopping takes effect at once: no page is started
@@ -40,6 +40,8 @@ class PageThumbLoader : public QObject {
   PageThumbLoader(HeldFilePtr file, int32_t pageCount, int maxSide, Ready onReady, int threads = 0);
   // The file path names now, held while the loader lives (raises when it cannot be read).
   PageThumbLoader(const QString& path, int32_t pageCount, int maxSide, Ready onReady, int threads = 0);
+  // With the file held by the loader itself (the file path names above).
+  PageThumbLoader(HeldFilePtr file, int32_t pageCount, int maxSide, Ready onReady, int threads, bool holdsFile);
   // Stops and waits for the pages the workers hold at that moment.
   ~PageThumbLoader() override;
 
@@ -52,14 +54,19 @@ class PageThumbLoader : public QObject {
   int32_t pageCount() const { return count_; }
   // Every page asked for made.
   bool finished() const;
-  const HeldFilePtr& file() const { return file_; }
+  // The file, while anything else holds it: the loader does not keep a file open that its document
+  // let go (a closed document, a file saved over); its workers then make nothing more.
+  HeldFilePtr file() const { return file_.lock(); }
+  // Whether the pages are of this file.
+  bool isOf(const HeldFilePtr& file) const { return file && !file_.owner_before(file) && !file.owner_before(file_); }
 
  private:
   struct Shared;
   void deliver(PageThumb& t);
   void startWorkers(int count);
 
-  HeldFilePtr file_;
+  std::weak_ptr<const HeldFile> file_;
+  HeldFilePtr owned_;  // the file a loader of a path holds itself
   int32_t count_ = 0;
   int32_t ready_ = 0;
   std::vector<char> delivered_;

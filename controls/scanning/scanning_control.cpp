@@ -159,7 +159,7 @@ QStringList ScanningControl::SourceItems() {
 
 void ScanningControl::SelectSource() {
   const QStringList items = SourceItems();
-  if (items.isEmpty()) raise(kErrNoSource, 0, QStringLiteral("No scanner source is available."));
+  if (items.isEmpty()) raise(kErrNoScanner, 0, QStringLiteral("No scanner source is available."));
   const QString current = feed_.isEmpty() ? source_ : source_ + kItemSeparator + feed_;
   const QString chosen = chooser_(items, current);
   if (chosen.isEmpty()) raise(kErrNoSource, 0, QStringLiteral("No source was selected."));
@@ -170,7 +170,7 @@ void ScanningControl::SelectSource() {
 
 QString ScanningControl::deviceForScan() {
   const QStringList list = devices();
-  if (list.isEmpty()) raise(kErrNoSource, 0, QStringLiteral("No scanner source is available."));
+  if (list.isEmpty()) raise(kErrNoScanner, 0, QStringLiteral("No scanner source is available."));
   if (source_.isEmpty() || !list.contains(source_)) {
     source_ = list.front();
     feed_.clear();

@@ -6,8 +6,8 @@
 // device-independent bitmap. A progress window shows while a page is read and can cancel.
 //
 // Failures raise rt::RuntimeError with Source() == kSourceId: kErrDriver (ErrorCode and ErrorText
-// tell what the device said) or kErrNoSource (nothing to scan from, or cancelled; callers end
-// quietly).
+// tell what the device said), kErrNoScanner (no device to scan from: said by its description) or
+// kErrNoSource (the user cancelled, or the feeder was empty; callers end quietly).
 #include "platform/memory/global_memory.h"
 #include "runtime/errors.h"
 
@@ -31,6 +31,9 @@ class ScanningControl : public QObject {
   static constexpr int32_t kErrObjectBase = static_cast<int32_t>(0x80040000u);
   static constexpr int32_t kErrDriver = kErrObjectBase + 1000;
   static constexpr int32_t kErrNoSource = kErrObjectBase + 1004;
+  // Not the quiet kErrNoSource: a scan command that finds no device must say so rather than do
+  // nothing.
+  static constexpr int32_t kErrNoScanner = kErrObjectBase + 1002;
 
   explicit ScanningControl(QObject* parent = nullptr);
   ~ScanningControl() override;

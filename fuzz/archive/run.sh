@@ -12,10 +12,15 @@ case "$target" in
   reply)
     work="${3:-$root/build-fuzz-archive}"
     sources=("$root/archive/reply_assembler.cpp")
+    qtmodules=Qt6Core
     max_len=512 ;;
   index_file)
     work="${3:-$root/build-fuzz-index-file}"
-    sources=("$root/archive/batch_folder.cpp" "$root/platform/text/ansi.cpp" "$root/platform/text/lines.cpp")
+    # Batch files are written through the one writer, which raises the runtime's errors.
+    sources=("$root/archive/batch_folder.cpp" "$root/platform/text/ansi.cpp" "$root/platform/text/lines.cpp"
+             "$root/platform/text/native_path.cpp" "$root/platform/files/replacing_file.cpp"
+             "$root/runtime/replacing_file.cpp" "$root/runtime/errors.cpp" "$root/runtime/screen.cpp")
+    qtmodules=Qt6Widgets
     max_len=256 ;;
   *) echo "unknown target: $target" >&2; exit 2 ;;
 esac
@@ -27,7 +32,7 @@ flags="-fsanitize=address,undefined,fuzzer -fno-sanitize-recover=undefined -fno-
 # shellcheck source=../sanitizer_options.sh
 . "$root/fuzz/sanitizer_options.sh"
 mkdir -p "$work/corpus" "$work/findings"
-qt="$(pkg-config --cflags --libs Qt6Core)"
+qt="$(pkg-config --cflags --libs "$qtmodules")"
 # shellcheck disable=SC2086
 clang++ -std=c++20 -fPIC $flags -DQT_NO_KEYWORDS -I"$root" "$root/fuzz/archive/${target}_fuzz.cpp" "${sources[@]}" \
   $qt -o "$work/${target}_fuzz"

@@ -1,3 +1,3 @@
 #include "fuzz_common.h"
 
-LUMIVEX_FUZZ_TARGET((void)img::decodePnm(in))
+LUMIVEX_FUZZ_TARGET(img::StoredExtras extras = 0; (void)img::decodePnm(in, nullptr, &extras))

@@ -116,6 +116,59 @@ void putDocumentSeeds(const std::string& root) {
   put(root + "/pdf", "two-images", pdf);
   std::remove(scratch.c_str());
 }
+// JPEG and PNG files holding what cameras and editors put beside the picture: the segments and
+// chunks whose walk is the readers' own.
+std::vector<uint8_t> jpegSegment(uint8_t marker, const std::string& payload) {
+  const std::size_t length = payload.size() + 2;
+  std::vector<uint8_t> s = {0xFF, marker, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)};
+  s.insert(s.end(), payload.begin(), payload.end());
+  return s;
+}
+
+uint32_t crcOf(const uint8_t* p, std::size_t n) {
+  uint32_t c = 0xFFFFFFFFu;
+  for (std::size_t i = 0; i < n; ++i) {
+    c ^= p[i];
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+  }
+  return ~c;
+}
+
+std::vector<uint8_t> pngChunk(const std::string& type, const std::string& data) {
+  std::vector<uint8_t> c;
+  for (int i = 3; i >= 0; --i) c.push_back(static_cast<uint8_t>(data.size() >> (8 * i)));
+  appendText(c, type + data);
+  const uint32_t crc = crcOf(c.data() + 4, c.size() - 4);
+  for (int i = 3; i >= 0; --i) c.push_back(static_cast<uint8_t>(crc >> (8 * i)));
+  return c;
+}
+
+void putMetadataSeeds(const std::string& root) {
+  const std::vector<uint8_t> jpeg = encodeJpeg(pattern(13, 6, 24), SaveOptions{});
+  put(root + "/jpeg", "plain", jpeg);
+  std::vector<uint8_t> described(jpeg.begin(), jpeg.begin() + 2);
+  for (const auto& s : {jpegSegment(0xE1, std::string("Exif\0\0II*\0\x08\0\0\0\0\0", 14)),
+                        jpegSegment(0xE1, std::string("http://ns.adobe.com/xap/1.0/\0<x:xmpmeta/>", 41)),
+                        jpegSegment(0xE2, std::string("ICC_PROFILE\0\x01\x01profile", 21)),
+                        jpegSegment(0xE2, std::string("MPF\0II*\0", 8)),
+                        jpegSegment(0xED, std::string("Photoshop 3.0\0" "8BIM\x04\x04\0\0\0\0\0\x02\x1C\x02", 28)),
+                        jpegSegment(0xFE, "a note")})
+    described.insert(described.end(), s.begin(), s.end());
+  described.insert(described.end(), jpeg.begin() + 2, jpeg.end());
+  described.insert(described.end(), jpeg.begin(), jpeg.end());  // a second picture after the first
+  put(root + "/jpeg", "described", described);
+
+  const std::vector<uint8_t> png = encodePng(pattern(13, 6, 24), false);
+  put(root + "/png", "plain", png);
+  std::vector<uint8_t> noted(png.begin(), png.begin() + 33);
+  for (const auto& c : {pngChunk("acTL", std::string("\0\0\0\x02\0\0\0\0", 8)), pngChunk("eXIf", std::string("II*\0\x08\0\0\0", 8)),
+                        pngChunk("tEXt", std::string("Title\0Harbour", 13)), pngChunk("iTXt", std::string("XML:com.adobe.xmp\0\0\0\0\0<x/>", 26)),
+                        pngChunk("zTXt", std::string("Raw profile type iptc\0\0", 23))})
+    noted.insert(noted.end(), c.begin(), c.end());
+  noted.insert(noted.end(), png.begin() + 33, png.end());
+  put(root + "/png", "noted", noted);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -146,5 +199,6 @@ int main(int argc, char** argv) {
     put(root + "/ico", n, ico);
   }
   putDocumentSeeds(root);
+  putMetadataSeeds(root);
   return 0;
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs each imaging fuzz target for the given number of seconds, side by side:
-#   fuzz/imaging/run.sh SECONDS [TARGET...]     (targets: bmp dib pcx dcx tga pnm ico cals eps pdf tiff)
+#   fuzz/imaging/run.sh SECONDS [TARGET...]     (targets: bmp dib pcx dcx tga pnm ico cals eps pdf tiff jpeg png)
 # Corpora and crash files stay in build-fuzz-imaging/corpus and build-fuzz-imaging/artifacts; a
 # summary line per target gives runs, coverage and crashes. BUILD_DIR in the environment moves the
 # build folder.
@@ -12,7 +12,7 @@ build="${BUILD_DIR:-$here/../../build-fuzz-imaging}"
 secs="${1:?seconds}"
 shift
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(bmp dib pcx dcx tga pnm ico cals eps pdf tiff)
+[ ${#targets[@]} -eq 0 ] && targets=(bmp dib pcx dcx tga pnm ico cals eps pdf tiff jpeg png)
 "$here/build.sh" "$build"
 "$build/make_seeds" "$build/seeds"
 mkdir -p "$build/artifacts" "$build/logs"

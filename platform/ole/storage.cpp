@@ -1,5 +1,8 @@
 #include "platform/ole/storage.h"
 
+#include "platform/files/replacing_file.h"
+#include "platform/text/native_path.h"
+
 #include <gsf/gsf.h>
 #include <gsf/gsf-doc-meta-data.h>
 #include <gsf/gsf-infile-msole.h>
@@ -9,11 +12,9 @@
 #include <gsf/gsf-msole-utils.h>
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
-#include <gsf/gsf-output-stdio.h>
+#include <gsf/gsf-output-memory.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 namespace plat {
 
@@ -57,13 +58,9 @@ std::optional<std::string> lookupText(GsfDocMetaData* meta, const char* name) {
   return std::string(s ? s : "");
 }
 
-bool writeAll(const std::string& path, const std::string& streamName, const void* data, std::size_t bytes,
+bool writeAll(GsfOutput* sink, const std::string& streamName, const void* data, std::size_t bytes,
               const SummaryInformation& summary) {
-  GError* error = nullptr;
-  GRef<GsfOutput> sink{gsf_output_stdio_new(path.c_str(), &error)};
-  if (error) g_error_free(error);
-  if (!sink.p) return false;
-  GRef<GsfOutfile> file{gsf_outfile_msole_new(sink.p)};
+  GRef<GsfOutfile> file{gsf_outfile_msole_new(sink)};
   if (!file.p) return false;
   bool ok = true;
   {
@@ -85,7 +82,7 @@ bool writeAll(const std::string& path, const std::string& streamName, const void
     if (props.p) gsf_output_close(props.p);
   }
   ok = gsf_output_close(GSF_OUTPUT(file.p)) && ok;
-  ok = (gsf_output_is_closed(sink.p) || gsf_output_close(sink.p)) && ok;
+  ok = (gsf_output_is_closed(sink) || gsf_output_close(sink)) && ok;
   return ok;
 }
 
@@ -94,22 +91,22 @@ bool writeAll(const std::string& path, const std::string& streamName, const void
 StorageResult WriteCompoundFile(const std::string& path, const std::string& streamName, const void* data,
                                 std::size_t bytes, const SummaryInformation& summary) {
   if (path.empty()) return StorageResult::CreateFailed;
-  std::filesystem::path target(path);
-  std::filesystem::path temp = target;
-  temp += ".lumivex-part";
-  if (!writeAll(temp.string(), streamName, data, bytes, summary)) {
-    std::error_code ec;
-    bool made = std::filesystem::exists(temp, ec);
-    std::filesystem::remove(temp, ec);
-    return made ? StorageResult::WriteFailed : StorageResult::CreateFailed;
+  // Made in memory and written by the one writer, which checks every write and keeps the old file
+  // when the disk is full; the library's own file output would be trusted instead.
+  GRef<GsfOutput> sink{gsf_output_memory_new()};
+  if (!sink.p || !writeAll(sink.p, streamName, data, bytes, summary)) return StorageResult::WriteFailed;
+  const guint8* made = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(sink.p));
+  const auto size = static_cast<qsizetype>(gsf_output_size(sink.p));
+  WriteFailure failure;
+  if (writeWholeFile(pathFromNative(QByteArrayView(path.data(), static_cast<qsizetype>(path.size()))),
+                     QByteArrayView(reinterpret_cast<const char*>(made), made ? size : 0), &failure))
+    return StorageResult::Ok;
+  switch (failure.step) {
+    case WriteFailure::Step::Write:
+    case WriteFailure::Step::Gone:
+    case WriteFailure::Step::Replace: return StorageResult::WriteFailed;
+    default: return StorageResult::CreateFailed;
   }
-  std::error_code ec;
-  std::filesystem::rename(temp, target, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
-    return StorageResult::CreateFailed;
-  }
-  return StorageResult::Ok;
 }
 
 StorageResult ReadCompoundFile(const std::string& path, const std::string& streamName, std::vector<uint8_t>* data,

@@ -1,12 +1,12 @@
 #include "platform/registry/registry.h"
 
+#include "platform/files/replacing_file.h"
 #include "platform/text/lines.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QString>
 
@@ -47,6 +47,7 @@ struct Value {
   std::string name;  // as written
   uint32_t type = REG_NONE;
   std::vector<uint8_t> data;
+  bool operator==(const Value&) const = default;
 };
 
 struct Key {
@@ -83,20 +84,23 @@ std::string normalisePath(const char* sub) {
 
 const QByteArray kHeader = "LUMIVEX-REGISTRY 1";
 
-// What identifies one state of the file: a change by another copy of the program shows in it.
+// What identifies one state of the file: a change by another copy of the program shows in it, and
+// so does one whose modification time was put back (the change time cannot be).
 struct Stamp {
   bool exists = false;
   dev_t dev = 0;
   ino_t ino = 0;
   off_t size = 0;
   int64_t mtimeNs = 0;
+  int64_t ctimeNs = 0;
   bool operator==(const Stamp&) const = default;
 };
 
 Stamp stampOf(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return {};
-  return {true, st.st_dev, st.st_ino, st.st_size, static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+  return {true, st.st_dev, st.st_ino, st.st_size, static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+          static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
 }
 
 // Serialises the reading and writing of the store between copies of the program: a lock on the
@@ -161,12 +165,12 @@ class Store {
   // Keys by (root, upper-cased path).
   std::map<std::pair<int, std::string>, Key>& keys() { return keys_; }
 
+  // Writes the store through the one writer: on a full disk, or any other failure, the file keeps
+  // what it held, and memory is read from it again at the next call so the two stay in step.
   bool save() {
     const QString path = QString::fromStdString(file());
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly)) return false;
-    QByteArray text = "LUMIVEX-REGISTRY 1\n";
+    QByteArray text = kHeader + "\n";
     for (const auto& [id, key] : keys_) {
       text += "K\t" + QByteArray(rootName(id.first)) + "\t" + QByteArray::fromStdString(key.name).toHex() +
               "\t" + QByteArray::fromStdString(key.keyClass).toHex() + "\n";
@@ -177,18 +181,24 @@ class Store {
                 "\n";
       }
     }
-    out.write(text);
-    if (!out.commit()) return false;
+    if (!plat::writeWholeFile(path, text)) {
+      loaded_ = false;
+      return false;
+    }
     stamp_ = stampOf(file());
     return true;
   }
 
  private:
   void load() {
-    QFile in(QString::fromStdString(file()));
-    if (!in.open(QIODevice::ReadOnly)) return;
-    const QByteArray all = in.readAll();
-    in.close();
+    const QString path = QString::fromStdString(file());
+    // What a write killed with an earlier copy of the program left beside the store.
+    plat::removeStaleSaveTemps(QFileInfo(path).absolutePath());
+    // Only a regular file is read, without waiting: a named pipe in its place would hang the start.
+    // Anything else is no store, and the settings are the defaults.
+    const std::optional<QByteArray> read = plat::readRegularFile(path);
+    if (!read) return;
+    const QByteArray& all = *read;
     // A byte-order mark and CR LF or CR line ends (an editor's) cost nothing: the lines are read
     // as they stand.
     const std::vector<QByteArrayView> lines = plat::splitLines(all);
@@ -264,14 +274,19 @@ class Store {
       }
       if (errno != EEXIST) break;
     }
-    if (aside.empty()) {
+    if (!aside.empty() && !save()) {
+      // Not rewritten (a full disk): the damaged file is still the store, and a copy aside would
+      // be made again at every call.
+      ::unlink(aside.c_str());
+      aside.clear();
+      loaded_ = true;
+    }
+    if (aside.empty())
       notice_ = "The settings file " + path +
                 " is damaged: the settings that could be read are used, and the file is left as it is.";
-      return;
-    }
-    save();
-    notice_ = "The settings file " + path + " was damaged: the settings that could be read are kept, and the file as it was is kept as " +
-              aside + ".";
+    else
+      notice_ = "The settings file " + path +
+                " was damaged: the settings that could be read are kept, and the file as it was is kept as " + aside + ".";
   }
 
   bool loaded_ = false;
@@ -401,16 +416,11 @@ long RegSetValueExA(HKEY key, const char* valueName, uint32_t, uint32_t type, co
   v.type = type;
   if (cbData) v.data.assign(data, data + cbData);
   const std::string id = upper(v.name);
-  auto old = k->values.find(id);
-  std::optional<Value> previous;
-  if (old != k->values.end()) previous = old->second;
+  // The same value again changes nothing on disk: the program writes its registration at every
+  // start, and a full disk then costs nothing at all.
+  if (const auto old = k->values.find(id); old != k->values.end() && old->second == v) return ERROR_SUCCESS;
   k->values[id] = std::move(v);
-  if (!store().save()) {
-    // Keep memory and file in step: a value that could not be stored is not there.
-    if (previous) k->values[id] = *previous; else k->values.erase(id);
-    return ERROR_WRITE_FAULT;
-  }
-  return ERROR_SUCCESS;
+  return store().save() ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
 }
 
 long RegDeleteValueA(HKEY key, const char* valueName) {

@@ -408,6 +408,26 @@ TEST(AlbumFile, EmptyAlbumIsAnEmptyFileAndMissingFileIsCreated) {
   EXPECT_FALSE(QFile::exists(dir.file("none.kvt")));
 }
 
+// A named pipe given as an album is refused at once, whether a missing album would be made or not:
+// reading it would wait for a writer that never comes.
+TEST(AlbumFile, ANamedPipeIsRefusedWithoutWaiting) {
+  testsupport::TempDir dir;
+  const QString pipe = dir.file("pipe.kvt");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  for (const bool createIfMissing : {false, true}) {
+    try {
+      albums::readAlbumFile(pipe, createIfMissing);
+      ADD_FAILURE() << "a named pipe was read as an album";
+    } catch (const rt::RuntimeError& e) {
+      EXPECT_EQ(e.Number(), 75);
+      EXPECT_EQ(e.Description(), QStringLiteral("Cannot open %1: it is a named pipe, not a file").arg(pipe));
+    }
+  }
+  struct stat st {};
+  ASSERT_EQ(::lstat(QFile::encodeName(pipe).constData(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
 // An album whose name is not valid UTF-8 opens from its own bytes and is saved back under them,
 // and a missing one is made under exactly those bytes.
 TEST(AlbumFile, AnAlbumNameThatIsNotUtf8OpensAndSaves) {

@@ -5,6 +5,7 @@
 #include "runtime/busy_work.h"
 #include "runtime/errors.h"
 #include "tests/albums/album_fixture.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/temp_dir.h"
 #include "workspace/file_commands.h"
@@ -18,6 +19,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace albums;
 using testsupport::ScriptedDialogs;
@@ -310,6 +312,27 @@ TEST_F(AlbumPresenterTest, AFailedSaveKeepsTheNameItHadAndTheNextSaveAsksForOne)
   }
 }
 
+// A save onto a full disk says so and leaves the album as it was on disk.
+TEST_F(AlbumPresenterTest, SaveOntoAFullDiskSaysSoAndKeepsTheAlbum) {
+  ScriptedDialogs dialogs;
+  testsupport::FullDisk disk;
+  const QString album = disk.file("album.kvt");
+  const QByteArray before = testsupport::fileBytes(makeAlbum(3));
+  testsupport::writeFileBytes(album, before);
+  p.fnOpenAlbum(album);
+  disk.fill();
+  p.mblnSaved = false;
+  dialogs.answerMsgBox(rt::vbOK);
+  p.tlbRec_ButtonClick("save");
+  disk.makeRoom();
+  ASSERT_FALSE(dialogs.calls().empty()) << "nothing was said";
+  EXPECT_EQ(dialogs.calls().back().text, QStringLiteral("Cannot write %1: %2").arg(album, disk.reason()));
+  EXPECT_EQ(dialogs.calls().back().title, "Error");
+  EXPECT_FALSE(p.mblnSaved);
+  EXPECT_EQ(testsupport::fileBytes(album), before);
+  EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"album.kvt"});
+}
+
 // Rows name their files by the names' own bytes: an album of an earlier version whose rows hold
 // Latin-1 names of pictures that exist opens with nothing missing, and a save and a reopen keep
 // the names, so the rows still name the pictures.
@@ -533,6 +556,33 @@ TEST_F(AlbumPresenterTest, ImageSearchOutcomes) {
   const auto shown = dialogs.calls().size();
   p.tlbRec_ButtonClick("search");
   EXPECT_EQ(dialogs.calls().size(), shown);
+}
+
+// A file is listed once whatever name reaches it: a link to a listed picture, a second hard link
+// of it or a path through its folder and back is listed already, also after the rows changed, and
+// a search that adds many files compares each with the rows once.
+TEST_F(AlbumPresenterTest, AFileIsListedOnceWhateverNameReachesIt) {
+  p.fnOpenAlbum(makeAlbum(2));
+  const QByteArray first = QFile::encodeName(dir.file(QStringLiteral("img0.bmp")));
+  ASSERT_EQ(::symlink(first.constData(), QFile::encodeName(dir.file(QStringLiteral("link.bmp"))).constData()), 0);
+  ASSERT_EQ(::link(first.constData(), QFile::encodeName(dir.file(QStringLiteral("second.bmp"))).constData()), 0);
+  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+  for (const char* name : {"link.bmp", "second.bmp", "sub/../img1.bmp"}) EXPECT_TRUE(p.hasRow(dir.file(QString::fromLatin1(name)))) << name;
+  EXPECT_FALSE(p.appendSearchRow(dir.file(QStringLiteral("link.bmp"))));
+  // A picture not listed is added once, under the first name it came by.
+  albumtest::writePicture(dir.file(QStringLiteral("new.bmp")), 8, 8);
+  ASSERT_EQ(::symlink("new.bmp", QFile::encodeName(dir.file(QStringLiteral("new link.bmp"))).constData()), 0);
+  EXPECT_TRUE(p.appendSearchRow(dir.file(QStringLiteral("new.bmp"))));
+  EXPECT_FALSE(p.appendSearchRow(dir.file(QStringLiteral("new link.bmp"))));
+  // The first row deleted: its file is no longer listed under any name.
+  p.setSelection({0});
+  ScriptedDialogs dialogs;
+  dialogs.answerMsgBox(rt::vbYes);
+  p.tlbRec_ButtonClick("delete");
+  ASSERT_EQ(p.rowCount(), 2);
+  EXPECT_FALSE(p.hasRow(dir.file(QStringLiteral("second.bmp"))));
+  // Names that lead to no file are told apart by their text alone.
+  EXPECT_FALSE(p.hasRow(dir.file(QStringLiteral("gone.bmp"))));
 }
 
 TEST_F(AlbumPresenterTest, SlideShowHandOff) {

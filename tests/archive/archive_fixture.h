@@ -24,8 +24,9 @@ class ArchiveTest : public MainWindowTest {
  protected:
   void SetUp() override {
     MainWindowTest::SetUp();
-    // Short enough for quick tests, long enough that a loaded machine does not split a reply.
-    arch::timing() = {1, 1000, 1000, 60};
+    // Short enough for quick tests, long enough that a loaded machine does not split a reply (the
+    // fake server sends each in one piece unless a test asks for pieces).
+    arch::timing() = {1, 1000, 1000, 60, 60};
     modTCP::gstrRemoteHost = QStringLiteral("127.0.0.1");
     freshFake();
     window();

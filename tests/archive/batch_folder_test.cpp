@@ -1,4 +1,5 @@
 #include "archive/batch_folder.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/pictures.h"
 #include "tests/support/temp_dir.h"
 
@@ -159,14 +160,36 @@ TEST_F(BatchWrite, AMissingDocumentLeavesNoFolder) {
 
 TEST_F(BatchWrite, MoveNeverReplacesATarget) {
   put(tmp.file("target"), "keep");
+  const QStringList before = sorted(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden));
   for (bool copy : {false, true}) {
     setAlwaysCopyForTest(copy);
     QString error;
     EXPECT_FALSE(moveFile(doc(), tmp.file("target"), &error));
     EXPECT_EQ(fileBytes(tmp.file("target")), "keep");
     EXPECT_TRUE(QFile::exists(doc()));
-    EXPECT_FALSE(QFile::exists(tmp.file("target.part")));
+    EXPECT_EQ(sorted(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden)), before);
   }
+}
+
+// On a full disk neither the index file nor a copy of the document is left half-written: the batch
+// folder goes again, the document stays where it was, and the message says what could not be
+// written and why.
+TEST_F(BatchWrite, AFullDiskLeavesNoFolderAndTheDocumentWhereItWas) {
+  testsupport::FullDisk disk;
+  ASSERT_TRUE(QDir().mkpath(disk.file("batch")));
+  disk.fill();
+  QString error;
+  EXPECT_FALSE(writeBatchFolder(disk.file("batch"), QStringLiteral("A1"), QString(), QString(), doc(), &error));
+  EXPECT_EQ(error, QStringLiteral("The batch index file could not be written:\rCannot write %1: %2")
+                       .arg(disk.file("batch/A1/A1.TXT"), disk.reason()));
+  EXPECT_TRUE(QDir(disk.file("batch")).isEmpty());
+
+  setAlwaysCopyForTest(true);
+  EXPECT_FALSE(moveFile(doc(), disk.file("A1.ACH"), &error));
+  EXPECT_EQ(error, QStringLiteral("The file could not be copied to:\r%1\rCannot write %1: %2").arg(disk.file("A1.ACH"), disk.reason()));
+  disk.makeRoom();
+  EXPECT_EQ(fileBytes(doc()), QByteArray("II*\0document", 12));
+  EXPECT_EQ(QDir(disk.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"batch"});
 }
 
 // ---- Archival side ---------------------------------------------------------------------------------

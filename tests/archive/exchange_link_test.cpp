@@ -76,7 +76,7 @@ TEST(ExchangeLink, AReusedLinkGivesTheNextConnectionItsWholeWatchdog) {
 // quiet for the longer moment, long before the watchdog; pieces that pause for less than that
 // moment are one reply.
 TEST(ExchangeLink, IndexDetailsMayComeShortOrInPieces) {
-  arch::timing() = {1, 60000, 60000, 20, 2000};
+  arch::timing() = {1, 60000, 60000, 20, 1000};
   struct Case {
     const char* name;
     fakearchive::Action answer;

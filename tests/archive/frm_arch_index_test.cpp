@@ -136,6 +136,26 @@ TEST_F(IndexWindowTest, ArchiveNowSendsTheSavedFileAndDeletesIt) {
   }
 }
 
+// The file the list names and the document shown are one file whatever names reach them: the
+// index folder through a link, the document opened by the file's own path.
+TEST_F(IndexWindowTest, TheFileShownByAnotherNameIsTheFileChosen) {
+  const QString real = gstrIndexDir;
+  gstrIndexDir = dir.file("linked in");
+  ASSERT_TRUE(QFile::link(real, gstrIndexDir));
+  frmArchIndex.Unload();
+  window();
+  fake->on(Side::Archive, "ARCH: OPS", {Action::send(kProceed)}).on(Side::Archive, fakearchive::kUpload, {Action::send(kCompleted)});
+  frmArchIndexForm* f = pick("scan1.bmp");
+  ASSERT_EQ(doc().path, input("scan1.bmp"));
+  frmImgClnt->fnOpenImgFile(QDir(real).filePath("scan1.bmp"));
+  type(f, "INV7");
+  dialogs.answerMsgBox(rt::vbOK);
+  const std::size_t before = dialogs.calls().size();
+  archiveNow(f);
+  expectBox(before, "Document archived successfully", rt::vbInformation, "Information");
+  EXPECT_FALSE(QFile::exists(QDir(real).filePath("scan1.bmp")));
+}
+
 TEST_F(IndexWindowTest, AnExistingRecordIsOverwrittenOnlyWhenConfirmed) {
   for (bool yes : {true, false}) {
     SCOPED_TRACE(yes ? "Yes" : "No");

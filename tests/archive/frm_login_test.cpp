@@ -1,3 +1,4 @@
+#include "archive/archive_protocol.h"
 #include "archive/frm_login.h"
 #include "archive/frm_password.h"
 #include "archive/mod_encryption.h"
@@ -72,6 +73,21 @@ TEST_F(LoginTest, SuccessfulLoginLeavesRightsServersIndexDetailsAndSettings) {
   EXPECT_EQ(again->txtAchPort->text(), QString::number(fake->archivePort()));
   EXPECT_TRUE(again->txtPassword->text().isEmpty());
   EXPECT_FALSE(again->cmdOK->isEnabled());
+}
+
+// A slow or lossy link delivers a reply in pieces with a pause between them (a segment sent again
+// comes a fifth of a second later): with the program's own wait, each reply is still one reply.
+TEST_F(LoginTest, RepliesThatPauseInsideAreOneReplyEach) {
+  arch::timing().openReplyMs = arch::Timing{}.openReplyMs;
+  fake->on(Side::Request, "LOGIN ATTEMPT - ", {Action::send("LOGIN OK - ACHVIEW, ACHUPD", 23, 200)})
+      .on(Side::Request, "REQ INDEX DETAILS", {Action::send("INDEX DETAILS - Name,20,Date,10", 30, 200)});
+  const QPointer<frmLoginForm> window = fill(QStringLiteral("joe"), QStringLiteral("pw"));
+  login(window);
+  EXPECT_TRUE(dialogs.calls().empty()) << dialogs.calls().front().text.toStdString();
+  EXPECT_TRUE(!window || window->IsUnloaded());
+  EXPECT_TRUE(doc().login.view);
+  EXPECT_TRUE(doc().login.update);
+  EXPECT_EQ(gstrParm2MaxLen, QStringLiteral("10"));
 }
 
 // The five boxes typed as a user types them, Tab between them, and Enter in the last one: the
@@ -164,6 +180,8 @@ TEST_F(LoginTest, FailuresKeepTheWindowOpenForAnotherTry) {
       {"invalid", {Action::send("LOGIN INVALID USER")}, "Invalid Login/Password pair!"},
       {"exists", {Action::send("LOGIN EXIST")}, "User already logged in!"},
       {"unexpected", {Action::send("HELLO")}, "Unexpected reply from server:\rHELLO"},
+      {"unexpected and long", {Action::send(QByteArray(65536, 'Z'))},
+       "Unexpected reply from server:\r" + QString(arch::kShownReplyChars, 'Z') + "...\r(65536 bytes in all)"},
       {"silence", {}, "TCPIP network errors encountered. Operation aborted!"},
       {"closed", {Action::close()}, "TCPIP network errors encountered. Operation aborted!"},
       {"refused", {}, "Request Server could not be contacted. Operation aborted!", true},

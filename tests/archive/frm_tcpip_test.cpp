@@ -1,6 +1,7 @@
 #include "archive/frm_arch_ret_opt.h"
 #include "archive/frm_tcpip.h"
 #include "tests/archive/archive_fixture.h"
+#include "tests/support/full_disk.h"
 
 #include <QTreeWidget>
 
@@ -99,6 +100,22 @@ TEST_F(NetworkWindowTest, RetrieveFailuresReportAndLeaveNoDocument) {
     EXPECT_FALSE(workingExists());
     EXPECT_EQ(doc().achId.isEmpty(), c.keysCleared);
   }
+}
+
+// A download that the disk cannot take is not a network failure: the message says what could not be
+// written and why, and no part of the document is left to be taken for it.
+TEST_F(NetworkWindowTest, ARetrieveOntoAFullDiskSaysSoAndLeavesNoWorkingFile) {
+  testsupport::FullDisk disk;
+  rt::App::setWorkingFolder(disk.path());
+  fake->on(Side::Request, "INIT - ", {Action::send(indices(20))}).on(Side::Request, "ACK: PLEASE PROCEED", {Action::send(kDoc + '\0')});
+  doc().achId = QStringLiteral("A7");
+  disk.fill();
+  dialogs.answerMsgBox(rt::vbOK);
+  EXPECT_FALSE(run(QStringLiteral("RETRIEVE")));
+  disk.makeRoom();
+  expectBox(QStringLiteral("Cannot write %1: %2").arg(modTCP::fnWorkingFilePath(), disk.reason()));
+  EXPECT_FALSE(workingExists());
+  EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 TEST_F(NetworkWindowTest, RefusedConnectionIsReportedAtOnce) {

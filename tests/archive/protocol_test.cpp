@@ -198,6 +198,27 @@ TEST(InputRules, FieldsAndPorts) {
   for (const Case& c : ports) EXPECT_EQ(isValidPort(c.text), c.ok) << c.text;
 }
 
+// A reply as a message shows it: as it came while it is short; else its start and its length, so
+// that the box fits on the screen however long the reply or however many its lines.
+TEST(ShownReply, ALongReplyShowsItsStartAndItsLength) {
+  const QByteArray z(arch::kShownReplyChars, 'Z');
+  QByteArray lines;
+  for (int i = 0; i < 100; ++i) lines += "L" + QByteArray::number(i) + "\r\n";
+  struct Case {
+    const char* what;
+    QByteArray reply;
+    QString shown;
+  } cases[] = {
+      {"short", "HELLO", "HELLO"},
+      {"as long as is shown", z, QString::fromLatin1(z)},
+      {"one longer", z + "Y", QString::fromLatin1(z) + "...\r(" + QString::number(z.size() + 1) + " bytes in all)"},
+      {"64 KB", QByteArray(65536, 'Z'), QString::fromLatin1(z) + "...\r(65536 bytes in all)"},
+      {"six lines", "a\rb\nc\r\nd\re\nf", "a\rb\nc\r\nd\re\nf"},
+      {"a hundred lines", lines, "L0\r\nL1\r\nL2\r\nL3\r\nL4\r\nL5...\r(" + QString::number(lines.size()) + " bytes in all)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(arch::wireText(c.reply), c.shown) << c.what;
+}
+
 // ---- Reassembly ----------------------------------------------------------------------------------
 
 std::vector<QByteArray> assemble(const std::vector<QByteArray>& arrivals, bool quietAtEnd = true) {
@@ -244,26 +265,30 @@ TEST(ReplyAssembly, ReplyWithFieldsWaitsForQuiet) {
   EXPECT_TRUE(a.empty());
 }
 
-// Index details short of four fields ask for a longer quiet moment (more may come) and are whole
-// after it, as at the end of the connection; other replies ask for the usual moment. One that
-// cannot be whole (a field cut off after its separator, a keyword begun) is still not a reply.
-TEST(ReplyAssembly, AShortReplyAsksForALongerQuietAndACutOneIsNoReply) {
+// A reply whose keyword is followed by text of any length asks for the longer quiet moment (more of
+// it may still come, however whole it looks) and is whole after it, as at the end of the
+// connection; a fixed reply's beginning and text that begins no reply ask for the usual moment. One
+// that cannot be whole (a field cut off after its separator, a keyword begun) is still not a reply.
+TEST(ReplyAssembly, AnOpenReplyAsksForALongerQuietAndACutOneIsNoReply) {
   struct Case {
     const char* text;
     bool longerQuiet;
     std::optional<QByteArray> reply;
-  } cases[] = {{"INDEX DETAILS - Name,20, Date ", true, QByteArray("INDEX DETAILS - Name,20, Date ")},
-               {"INDEX DETAILS - Name , Date ", true, QByteArray("INDEX DETAILS - Name , Date ")},
-               {"INDEX DETAILS - Name , 20 , Da", true, QByteArray("INDEX DETAILS - Name , 20 , Da")},
-               {"INDEX DETAILS - Name,20,Date,10", false, QByteArray("INDEX DETAILS - Name,20,Date,10")},
-               {"INDEX DETAILS - Name,20,", false, std::nullopt},
-               {"ACK: INDICES, BYTES - A,P", false, std::nullopt},
-               {"ARCH: PLEASE ", false, std::nullopt}};
+  } cases[] = {{"LOGIN OK - ACHVIEW, ACH", true, QByteArray("LOGIN OK - ACHVIEW, ACH")},
+               {"INDEX DETAILS - Name,20, Date ", true, QByteArray("INDEX DETAILS - Name,20, Date ")},
+               {"INDEX DETAILS - Name,20,Date,1", true, QByteArray("INDEX DETAILS - Name,20,Date,1")},
+               {"ACK: INDICES, BYTES - A,P,Q,12", true, QByteArray("ACK: INDICES, BYTES - A,P,Q,12")},
+               {"ACK: FILE LOCKED - MA", true, QByteArray("ACK: FILE LOCKED - MA")},
+               {"INDEX DETAILS - Name,20,", true, std::nullopt},
+               {"ACK: INDICES, BYTES - A,P", true, std::nullopt},
+               {"ARCH: PLEASE ", false, std::nullopt},
+               {"LOGOUT COMPL", false, std::nullopt},
+               {"HELLO", false, QByteArray("HELLO")}};
   for (const Case& c : cases) {
     ReplyAssembler a;
     a.feed(c.text);
     EXPECT_FALSE(a.takeReady()) << c.text;
-    EXPECT_EQ(a.holdsShortReply(), c.longerQuiet) << c.text;
+    EXPECT_EQ(a.holdsOpenReply(), c.longerQuiet) << c.text;
     EXPECT_EQ(a.takeQuiet(), c.reply) << c.text;
   }
 }

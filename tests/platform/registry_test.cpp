@@ -1,12 +1,19 @@
 #include "platform/registry/registry.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/temp_dir.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <fcntl.h>
+#include <future>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -271,6 +278,82 @@ TEST_F(RegistryTest, TwoCopiesWritingAtOnceLoseNothing) {
     EXPECT_EQ(getText(HKEY_LOCAL_MACHINE, "Shared", ("parent" + std::to_string(i)).c_str()), "p") << i;
   for (int i = 0; i < 40; ++i)
     EXPECT_EQ(getText(HKEY_LOCAL_MACHINE, "Shared", ("child" + std::to_string(i)).c_str()), "c") << i;
+}
+
+// A full disk costs no setting: the store keeps what it held, byte for byte, and what could not be
+// stored is not taken for stored either.
+TEST_F(RegistryTest, AFullDiskKeepsTheStoreAsItWas) {
+  testsupport::FullDisk disk;
+  const std::string file = disk.file("kvtLumivex/registry").toStdString();
+  ASSERT_TRUE(QDir().mkpath(disk.file("kvtLumivex")));
+  SetRegistryFile(file);
+  HKEY k = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Quorvane\\Lumivex", 0, "1", 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+            ERROR_SUCCESS);
+  ASSERT_EQ(setText(k, "RemoteHost", "archive.local"), ERROR_SUCCESS);
+  ASSERT_EQ(setText(k, "FileAssoc", "1"), ERROR_SUCCESS);
+  const QByteArray before = testsupport::fileBytes(QString::fromStdString(file));
+  ASSERT_FALSE(before.isEmpty());
+  disk.fill();
+
+  EXPECT_EQ(setText(k, "RemoteHost", "elsewhere"), ERROR_WRITE_FAULT);
+  EXPECT_EQ(setText(k, "Added", "x"), ERROR_WRITE_FAULT);
+  // The same value again needs no writing, so it costs nothing on a full disk either.
+  EXPECT_EQ(setText(k, "FileAssoc", "1"), ERROR_SUCCESS);
+  EXPECT_EQ(RegDeleteValueA(k, "FileAssoc"), ERROR_WRITE_FAULT);
+  HKEY created = nullptr;
+  EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "New", 0, "1", 0, KEY_ALL_ACCESS, nullptr, &created, nullptr), ERROR_WRITE_FAULT);
+  RegCloseKey(k);
+  // This copy of the program goes on with what the file holds.
+  long rc = 0;
+  EXPECT_EQ(getText(HKEY_LOCAL_MACHINE, "SOFTWARE\\Quorvane\\Lumivex", "RemoteHost"), "archive.local");
+  EXPECT_EQ(getText(HKEY_LOCAL_MACHINE, "SOFTWARE\\Quorvane\\Lumivex", "FileAssoc"), "1");
+  getText(HKEY_LOCAL_MACHINE, "SOFTWARE\\Quorvane\\Lumivex", "Added", &rc);
+  EXPECT_EQ(rc, ERROR_FILE_NOT_FOUND);
+  getText(HKEY_CURRENT_USER, "New", "", &rc);
+  EXPECT_EQ(rc, ERROR_FILE_NOT_FOUND);
+
+  disk.makeRoom();
+  EXPECT_EQ(testsupport::fileBytes(QString::fromStdString(file)), before);
+  EXPECT_EQ(QDir(disk.file("kvtLumivex")).entryList(QDir::Files | QDir::Hidden), QStringList({"registry"}));
+  SetRegistryFile(file);
+  EXPECT_EQ(getText(HKEY_LOCAL_MACHINE, "SOFTWARE\\Quorvane\\Lumivex", "RemoteHost"), "archive.local");
+  SetRegistryFile(dir.file("unused").toStdString());
+}
+
+// A named pipe where the store should be is no store: the settings are the defaults at once, and
+// nothing is written over the pipe. Should the store wait on the pipe after all, writers that come
+// after a while let it go, and the test fails instead of hanging.
+TEST_F(RegistryTest, ANamedPipeAsTheStoreGivesTheDefaultsWithoutWaiting) {
+  const QString pipe = dir.file("registry-pipe");
+  const QByteArray native = QFile::encodeName(pipe);
+  ASSERT_EQ(::mkfifo(native.constData(), 0600), 0);
+  std::promise<void> done;
+  std::future<void> finished = done.get_future();
+  std::atomic<bool> waited{false};
+  std::thread watchdog([&] {
+    if (finished.wait_for(std::chrono::seconds(10)) == std::future_status::ready) return;
+    waited = true;
+    do {
+      const int fd = ::open(native.constData(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) ::close(fd);
+    } while (finished.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready);
+  });
+
+  SetRegistryFile(pipe.toStdString());
+  long rc = 0;
+  getText(HKEY_LOCAL_MACHINE, "SOFTWARE\\Quorvane\\Lumivex", "FileAssoc", &rc);
+  EXPECT_EQ(rc, ERROR_FILE_NOT_FOUND);
+  HKEY k = nullptr;
+  EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Quorvane\\Lumivex", 0, "1", 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+            ERROR_WRITE_FAULT);
+  EXPECT_EQ(TakeStoreNotice(), "");
+  done.set_value();
+  watchdog.join();
+  EXPECT_FALSE(waited) << "the store waited on the named pipe";
+  struct stat st {};
+  ASSERT_EQ(::lstat(native.constData(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(RegistryTest, AStoreThatCannotBeWrittenReportsAndKeepsNothing) {

@@ -3,6 +3,7 @@
 #include "platform/text/native_path.h"
 #include "runtime/errors.h"
 #include "runtime/replacing_file.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/temp_dir.h"
 
 #include <QDir>
@@ -15,6 +16,7 @@
 
 namespace {
 
+using testsupport::FullDisk;
 using testsupport::TempDir;
 using testsupport::fileBytes;
 using testsupport::writeFileBytes;
@@ -76,6 +78,9 @@ TEST(ReplacingFile, RefusalsNameTheDocumentAndSayWhy) {
   ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0444), 0);
   const QString folder = dir.file(QStringLiteral("sub"));
   ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+  // A named pipe is never replaced by a file, nor waited on.
+  const QString pipe = dir.file(QStringLiteral("pipe.txt"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
   struct Case {
     QString target;
     int number;
@@ -83,6 +88,7 @@ TEST(ReplacingFile, RefusalsNameTheDocumentAndSayWhy) {
   } cases[] = {
       {readOnly, rt::kErrPermissionDenied, QStringLiteral("Permission denied: %1 is read-only").arg(readOnly)},
       {folder, 75, QStringLiteral("Cannot write %1: it is a folder").arg(folder)},
+      {pipe, 75, QStringLiteral("Cannot write %1: it is a named pipe, not a file").arg(pipe)},
       {dir.file(QStringLiteral("none/doc.txt")), rt::kErrPathNotFound,
        QStringLiteral("Cannot write %1: the folder does not exist").arg(dir.file(QStringLiteral("none/doc.txt")))},
   };
@@ -93,7 +99,34 @@ TEST(ReplacingFile, RefusalsNameTheDocumentAndSayWhy) {
     EXPECT_EQ(e.Description(), c.text);
   }
   EXPECT_EQ(fileBytes(readOnly), "keep");
+  EXPECT_TRUE(QFileInfo(pipe).exists() && !QFileInfo(pipe).isFile());
   EXPECT_EQ(namesIn(dir), QStringList({"locked.txt"}));
+}
+
+// On a full disk every step that can fail is checked: the write, or the flush that some file
+// systems fail only then. The old file stays whole, no temporary is left, and the message says why.
+TEST(ReplacingFile, AFullDiskLeavesTheOldFileWholeAndSaysSo) {
+  for (const qsizetype size : {qsizetype(1), qsizetype(300000)}) {
+    SCOPED_TRACE(size);
+    FullDisk disk;
+    const QString target = disk.file(QStringLiteral("doc.txt"));
+    writeFileBytes(target, "old content");
+    disk.fill();
+    const rt::RuntimeError e = errorOf([&] {
+      rt::ReplacingFile out(target);
+      out.write(QByteArray(size, 'n'));
+      out.commit();
+    });
+    const rt::RuntimeError whole = errorOf([&] { rt::writeWholeFile(target, QByteArray(size, 'w')); });
+    disk.makeRoom();
+    EXPECT_EQ(e.Description(), QStringLiteral("Cannot write %1: %2").arg(target, disk.reason()));
+    EXPECT_EQ(whole.Description(), e.Description());
+    if (disk.mounted()) {
+      EXPECT_EQ(e.Number(), 61);
+    }
+    EXPECT_EQ(fileBytes(target), "old content");
+    EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"doc.txt"}));
+  }
 }
 
 TEST(ReplacingFile, OnlyTemporariesWhoseWriterIsGoneAreSwept) {

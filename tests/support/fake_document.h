@@ -33,6 +33,7 @@ struct FakeView : ws::DocumentView {
   int shown = -1;
   img::Bitmap picture;
   QByteArray layer;
+  bool pictureEdited = true;  // false: only the annotations were changed
 
   int ask(const QString& q, int) override {
     questions << q;
@@ -74,7 +75,7 @@ struct FakeView : ws::DocumentView {
   }
   ShownPage shownPage() override {
     calls << "shownPage";
-    return {picture, layer};
+    return {picture, layer, pictureEdited};
   }
   void commitPendingEdit() override { calls << "commitPendingEdit"; }
 };

@@ -17,6 +17,7 @@
 #include "workspace/frm_img_clnt.h"
 #include "workspace/mod_vars.h"
 #include "workspace/page_strip.h"
+#include "workspace/settings/ext_assoc.h"
 #include "workspace/thumb_strip.h"
 #include "workspace/window_openers.h"
 
@@ -37,6 +38,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace mainwindowtest {
@@ -117,8 +119,12 @@ class MainWindowTest : public ::testing::Test {
     setFileAssoc(QStringLiteral("1"));
     rt::App::setWorkingFolder(dir.file(QStringLiteral("work")));
     // The desktop registration at start-up goes to the test's own data and configuration folders.
+    savedDataHome = qgetenv("XDG_DATA_HOME");
+    savedConfigHome = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_DATA_HOME", dir.file(QStringLiteral("xdg-data")).toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", dir.file(QStringLiteral("xdg-config")).toLocal8Bit());
+    // The desktop's database tools would go on writing in the test's folder after it is removed.
+    savedDatabaseUpdate = std::exchange(extAssoc::databaseUpdate(), [](const char*, const QString&) {});
     ws::clearWindowOpeners();
     ws::setCommandLine(QString());
     resetSharedState();
@@ -129,7 +135,14 @@ class MainWindowTest : public ::testing::Test {
     ws::clearWindowOpeners();
     resetSharedState();
     if (frmImgClnt.IsLoaded()) unloadNow();
+    // The test's folder goes with it: nothing after it may make its folders again.
+    extAssoc::databaseUpdate() = savedDatabaseUpdate;
+    rt::App::setWorkingFolder(QString());
+    qputenv("XDG_DATA_HOME", savedDataHome);
+    qputenv("XDG_CONFIG_HOME", savedConfigHome);
   }
+  extAssoc::DatabaseUpdate savedDatabaseUpdate;
+  QByteArray savedDataHome, savedConfigHome;
   // What a test may leave behind that the window's load does not reset: no archive user or keys,
   // no answer of a network command, nothing modified, no archive command or index captions.
   static void resetSharedState() {

@@ -7,6 +7,7 @@
 #include "tests/support/temp_dir.h"
 
 #include <QColor>
+#include <QColorSpace>
 #include <QImage>
 #include <QImageReader>
 #include <QProcess>
@@ -158,17 +159,21 @@ inline std::vector<uint8_t> cmykJpeg(int w, int h) {
 }
 
 // A file as Qt's reader sees it; whether its samples are deeper than 8 bits and whether some pixel
-// is less than opaque.
+// is less than opaque; whether it carries a colour profile and text (comments, a description).
 struct QtSeen {
   QImage picture;  // null when Qt cannot read the file
   bool deep = false;
   bool seeThrough = false;
+  bool profile = false;
+  bool text = false;
 };
 inline QtSeen seeWithQt(const QString& path) {
   QtSeen s;
   QImageReader reader(path);
   s.picture = reader.read();
   if (s.picture.isNull()) return s;
+  s.profile = s.picture.colorSpace().isValid();
+  s.text = !s.picture.textKeys().isEmpty();
   const QImage::Format f = s.picture.format();
   s.deep = f == QImage::Format_RGBX64 || f == QImage::Format_RGBA64 || f == QImage::Format_RGBA64_Premultiplied ||
            f == QImage::Format_Grayscale16;

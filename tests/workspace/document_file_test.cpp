@@ -11,13 +11,18 @@
 #include "tests/controls/imaging/fixtures.h"
 #include "tests/support/fake_document.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/tiff_directories.h"
 #include "tests/support/tiff_pages.h"
 #include "tests/support/tool_files.h"
 #include "workspace/window_openers.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -182,30 +187,68 @@ TEST_F(DocumentFileTest, ADocumentWhoseFileWasRemovedWritesEveryPageAsItWasStore
   EXPECT_FALSE(QFile::exists(path));
 }
 
-// A file another program wrote into in place no longer holds the pages the document did not change:
-// no save reads them from it as if they were, and nothing is written.
-TEST_F(DocumentFileTest, AFileWrittenIntoInPlaceIsNeverReadAsTheDocuments) {
-  const QString path = tiff(QStringLiteral("doc.tif"), {kFax, kColour, kDeepColour});
-  session.open(path);
-  editShownPage();
-  const QString other = tiff(QStringLiteral("other.tif"), {kDeepColour, kFax});
-  const QByteArray theirs = fileBytes(other);
-  ASSERT_TRUE(QFile::remove(other));
-  {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadWrite));  // the same file, not another under its name
-    f.write(theirs);
-    f.resize(theirs.size());
+// The change time of a file as the system keeps it.
+int64_t changeTimeOf(const QString& path) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return 0;
+  return static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+}
+
+// Waits until a file changed now gets a later change time than path has: the system keeps times
+// in ticks, and a change within the tick path was made in would not show.
+void untilTheClockTicksPast(const QString& path) {
+  const QString probe = path + QStringLiteral(".tick");
+  for (int i = 0; i < 1000; ++i) {
+    testsupport::writeFileBytes(probe, QByteArray::number(i));
+    if (changeTimeOf(probe) > changeTimeOf(path)) break;
+    ::usleep(1000);
   }
-  view.savePath = dir.file(QStringLiteral("copy.tif"));
-  EXPECT_FALSE(session.save());
-  EXPECT_FALSE(session.saveAs());
-  ASSERT_EQ(view.errors.size(), 2);
-  for (const QString& e : view.errors)
-    EXPECT_TRUE(e.startsWith(path + QStringLiteral(" was changed by another program since it was opened"))) << e.toStdString();
-  EXPECT_EQ(fileBytes(path), theirs);
-  EXPECT_EQ(files(), QStringList(QStringLiteral("doc.tif")));
-  EXPECT_TRUE(state.docModified);
+  QFile::remove(probe);
+}
+
+// A file another program wrote into in place no longer holds the pages the document did not change:
+// no save reads them from it as if they were, and nothing is written. So too when that program left
+// its size and put its modification time back (a sync tool writing in place, a backup restored).
+TEST_F(DocumentFileTest, AFileWrittenIntoInPlaceIsNeverReadAsTheDocuments) {
+  for (const bool timePutBack : {false, true}) {
+    SCOPED_TRACE(timePutBack ? "size and time as they were" : "size and time changed");
+    // Uncompressed pages: another file of the same kinds has the same size.
+    const auto plain = [](uint32_t seed) { return small({.what = "plain", .compression = COMPRESSION_NONE, .seed = seed}); };
+    const QString path = tiff(QStringLiteral("doc.tif"), {kFax, plain(1), plain(2)});
+    session.open(path);
+    editShownPage();
+    const QString other = tiff(QStringLiteral("other.tif"), timePutBack ? std::vector{kFax, plain(5), plain(6)} : std::vector{kDeepColour, kFax});
+    const QByteArray theirs = fileBytes(other);
+    ASSERT_TRUE(QFile::remove(other));
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+    if (timePutBack) {
+      ASSERT_EQ(theirs.size(), before.st_size);
+    }
+    untilTheClockTicksPast(path);
+    {
+      QFile f(path);
+      ASSERT_TRUE(f.open(QIODevice::ReadWrite));  // the same file, not another under its name
+      f.write(theirs);
+      f.resize(theirs.size());
+    }
+    if (timePutBack) {
+      const struct timespec times[2] = {before.st_atim, before.st_mtim};
+      ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    }
+    view.savePath = dir.file(QStringLiteral("copy.tif"));
+    view.errors.clear();
+    EXPECT_FALSE(session.save());
+    EXPECT_FALSE(session.saveAs());
+    ASSERT_EQ(view.errors.size(), 2);
+    for (const QString& e : view.errors)
+      EXPECT_TRUE(e.startsWith(path + QStringLiteral(" was changed by another program since it was opened"))) << e.toStdString();
+    EXPECT_EQ(fileBytes(path), theirs);
+    EXPECT_EQ(files(), QStringList(QStringLiteral("doc.tif")));
+    EXPECT_TRUE(state.docModified);
+    session.close(true);
+    ASSERT_TRUE(QFile::remove(path));
+  }
 }
 
 // ---- What a save keeps ----------------------------------------------------------------------------
@@ -348,4 +391,185 @@ TEST_F(DocumentFileTest, AConversionAsksBeforeItDeletesAFileHoldingMore) {
   }
 }
 
+// An old-style JPEG page cannot be written again as it is stored (the TIFF library writes no such
+// data): unchanged, it is still coded again at the first save, which asks first; answered Yes, the
+// page is written as JPEG at the quality its own tables were made at.
+TEST_F(DocumentFileTest, AnUnchangedOldStyleJpegPageIsCodedAgainOnlyAfterAQuestion) {
+  img::SaveOptions j;
+  j.format = img::kFormatJpeg;
+  j.jpegLuminance = img::jpegStrengthFor(70);
+  const std::vector<uint8_t> stream = img::encodeJpeg(imgtest::grayPattern(kW, kH), j);
+  testsupport::RawPageSpec fax, old;
+  fax.tags = {{256, {3, {kW}}}, {257, {3, {kH}}}, {258, {3, {8}}}, {259, {3, {1}}}, {262, {3, {1}}},
+              {273, {4, {0}}}, {277, {3, {1}}}, {278, {3, {kH}}}, {279, {4, {0}}}};
+  fax.data = QByteArray(kW * kH, '\x80');
+  old.tags = {{256, {3, {kW}}}, {257, {3, {kH}}}, {258, {3, {8}}}, {259, {3, {6}}}, {262, {3, {1}}}, {273, {4, {0}}},
+              {277, {3, {1}}}, {278, {3, {kH}}}, {279, {4, {0}}}, {513, {4, {0}}}, {514, {4, {0}}}};
+  old.data = QByteArray(reinterpret_cast<const char*>(stream.data()), static_cast<qsizetype>(stream.size()));
+  const QString path = dir.file(QStringLiteral("old.tif"));
+  testsupport::writeFileBytes(path, testsupport::littleTiff({fax, old}));
+  const QByteArray original = fileBytes(path);
+  session.open(path);
+  editShownPage();
+  view.answers = {rt::vbNo};
+  EXPECT_FALSE(session.save());
+  ASSERT_EQ(view.questions.size(), 1);
+  EXPECT_TRUE(view.questions.back().contains(QStringLiteral("old.tif holds its pixels as stored (page 2)"))) << view.questions.back().toStdString();
+  EXPECT_EQ(fileBytes(path), original);
+  view.answers = {rt::vbYes};
+  ASSERT_TRUE(session.save());
+  EXPECT_EQ(seeTiffPage(path, 2).compression, COMPRESSION_JPEG);
+  const std::optional<img::JpegWriting> again = img::storedPageWriting(*img::HeldFile::open(path), 2);
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(again->luminanceQuality, 70);
+  // Its pixels as Qt's reader decodes the stream the old page held, as near as a new coding comes.
+  const QImage qt = QImage::fromData(old.data);
+  ASSERT_FALSE(qt.isNull());
+  EXPECT_TRUE(imgtest::samePixels(libraryPicture(seeTiffPage(path, 2)).toGray8(), img::Bitmap::fromQImage(qt).toGray8(), 6));
+}
+
+// Annotations drawn on a page leave its picture as it is stored: the page goes over with its
+// strips and every tag, the new layer with it.
+TEST_F(DocumentFileTest, AnnotationsDrawnOnAPageKeepItAsStored) {
+  const QString path = dir.file(QStringLiteral("doc.tif"));
+  ASSERT_TRUE(testsupport::writeTiffPages(path, {kFax, kColour}));
+  {
+    // The second page's colour tags and bit order, as a scanner writes them.
+    TIFF* t = TIFFOpen(QFile::encodeName(path).constData(), "r+");
+    ASSERT_TRUE(t);
+    ASSERT_TRUE(TIFFSetDirectory(t, 1));
+    const float white[] = {0.3127f, 0.329f};
+    const float primaries[] = {0.64f, 0.33f, 0.3f, 0.6f, 0.15f, 0.06f};
+    TIFFSetField(t, TIFFTAG_WHITEPOINT, white);
+    TIFFSetField(t, TIFFTAG_PRIMARYCHROMATICITIES, primaries);
+    TIFFSetField(t, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
+    ASSERT_TRUE(TIFFRewriteDirectory(t));
+    TIFFClose(t);
+  }
+  const testsupport::RawDirectory before = testsupport::rawDirectory(path, 2);
+  ASSERT_TRUE(before.count(TIFFTAG_WHITEPOINT) && before.count(TIFFTAG_FILLORDER));
+  const TiffPageSeen page2 = seeTiffPage(path, 2);
+  session.open(path);
+  session.clickPage(1, false);
+  view.layer = "ok-a note";
+  view.pictureEdited = false;
+  session.markModified();
+  ASSERT_TRUE(session.save());
+  EXPECT_TRUE(view.questions.isEmpty());
+  testsupport::RawDirectory after = testsupport::rawDirectory(path, 2);
+  ASSERT_TRUE(after.count(65000));
+  EXPECT_EQ(after.at(65000).value, QByteArray("ok-a note"));
+  testsupport::RawDirectory was = before;
+  for (uint16_t tag : {273, 279, 65000}) after.erase(tag), was.erase(tag);
+  EXPECT_TRUE(after == was);
+  EXPECT_TRUE(testsupport::sameStoredPage(seeTiffPage(path, 2), page2));
+}
+
 }  // namespace
+
+// ---- The document's file under another name ------------------------------------------------------
+
+namespace names {
+
+// Another name of a file: a symbolic link to it, a second hard link, or a path through a folder and
+// back.
+enum class Kind { Symlink, HardLink, ThroughFolder };
+
+QString makeName(const QString& folder, const QString& file, Kind kind) {
+  const QByteArray target = QFile::encodeName(file);
+  switch (kind) {
+    case Kind::Symlink: {
+      const QString name = folder + QStringLiteral("/link.tif");
+      EXPECT_EQ(::symlink("doc.tif", QFile::encodeName(name).constData()), 0);
+      return name;
+    }
+    case Kind::HardLink: {
+      const QString name = folder + QStringLiteral("/second.tif");
+      EXPECT_EQ(::link(target.constData(), QFile::encodeName(name).constData()), 0);
+      return name;
+    }
+    case Kind::ThroughFolder:
+      EXPECT_TRUE(QDir(folder).mkdir(QStringLiteral("sub")));
+      return folder + QStringLiteral("/sub/../doc.tif");
+  }
+  return {};
+}
+
+}  // namespace names
+
+// Save As to another name of the document's own file asks what a save under its own name asks (a
+// 16-bit page edited loses its samples), not whether to overwrite another file; No writes nothing.
+// A symbolic link stays a link to the file now saved; a second hard link is told of first: only the
+// name saved to gets the new content, the other keeps the old.
+TEST_F(DocumentFileTest, SaveAsToAnotherNameOfTheDocumentsFileAsksAsItsOwnNameDoes) {
+  using names::Kind;
+  const QString loss =
+      QStringLiteral("doc.tif holds samples of more than 8 bits, which Image Lumivex does not keep: saving over it loses it.\rDo you want to continue?");
+  for (const Kind kind : {Kind::Symlink, Kind::HardLink, Kind::ThroughFolder}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    testsupport::TempDir folder;
+    const QString path = folder.file(QStringLiteral("doc.tif"));
+    ASSERT_TRUE(testsupport::writeTiffPages(path, {kDeepColour}));
+    const QByteArray before = fileBytes(path);
+    const QString other = names::makeName(folder.path(), path, kind);
+    const QStringList listed = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    session.open(path);
+    const img::Bitmap edited = editShownPage();
+    view.savePath = other;
+
+    view.questions.clear();
+    view.answers = {rt::vbNo};
+    EXPECT_FALSE(session.saveAs());
+    EXPECT_EQ(view.questions, QStringList(loss));
+    EXPECT_EQ(fileBytes(path), before);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), listed);
+
+    const QString links = QStringLiteral("second.tif is also reached by another name (a hard link), which keeps what it holds now: only "
+                                         "second.tif gets the document saved.\rDo you want to continue?");
+    if (kind == Kind::HardLink) {
+      view.questions.clear();
+      view.answers = {rt::vbYes, rt::vbNo};
+      EXPECT_FALSE(session.saveAs());
+      EXPECT_EQ(view.questions, QStringList({loss, links}));
+      EXPECT_EQ(fileBytes(path), before);
+    }
+    view.questions.clear();
+    view.answers = {rt::vbYes};
+    if (kind == Kind::HardLink) view.answers.push_back(rt::vbYes);
+    ASSERT_TRUE(session.saveAs()) << view.errors.join(QLatin1Char('\n')).toStdString();
+    // The page as the TIFF library reads it under the name saved to: the edited picture, 8 bits.
+    const TiffPageSeen saved = seeTiffPage(other, 1);
+    EXPECT_EQ(saved.bitsPerSample, 8);
+    EXPECT_TRUE(imgtest::samePixels(libraryPicture(saved), edited));
+    EXPECT_EQ(QFileInfo(folder.file(QStringLiteral("link.tif"))).isSymLink(), kind == Kind::Symlink);
+    if (kind == Kind::HardLink) {
+      EXPECT_EQ(fileBytes(path), before);
+    } else {
+      EXPECT_EQ(seeTiffPage(path, 1).bitsPerSample, 8);
+    }
+    session.close(true);
+  }
+}
+
+// Ctrl+S of a document whose file has a second name says so first, naming the file (not a symbolic
+// link it was opened through); No writes nothing.
+TEST_F(DocumentFileTest, SavingAFileOfSeveralNamesTellsThatTheOthersKeepTheOldContent) {
+  const QString path = tiff(QStringLiteral("doc.tif"), {kFax, kColour});
+  const QString second = dir.file(QStringLiteral("copy of doc.tif"));
+  ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(second).constData()), 0);
+  ASSERT_EQ(::symlink("doc.tif", QFile::encodeName(dir.file(QStringLiteral("shortcut.tif"))).constData()), 0);
+  const QByteArray before = fileBytes(path);
+  session.open(dir.file(QStringLiteral("shortcut.tif")));
+  const img::Bitmap edited = editShownPage();
+  const QString links = QStringLiteral("doc.tif is also reached by another name (a hard link), which keeps what it holds now: only doc.tif "
+                                       "gets the document saved.\rDo you want to continue?");
+  view.answers = {rt::vbNo};
+  EXPECT_FALSE(session.save());
+  EXPECT_EQ(view.questions, QStringList(links));
+  EXPECT_EQ(fileBytes(path), before);
+  EXPECT_TRUE(state.docModified);
+  view.answers = {rt::vbYes};
+  ASSERT_TRUE(session.save());
+  EXPECT_TRUE(imgtest::samePixels(libraryPicture(seeTiffPage(path, 1)), edited));
+  EXPECT_EQ(fileBytes(second), before);
+}

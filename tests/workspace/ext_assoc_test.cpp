@@ -446,7 +446,12 @@ TEST(AlbumMimeType, IsFoundAfterTheDatabaseUpdate) {
   const QString update = QStandardPaths::findExecutable(QStringLiteral("update-mime-database"));
   if (update.isEmpty()) GTEST_SKIP() << "update-mime-database is not installed";
   testsupport::TempDir dir;
+  const QByteArray savedData = qgetenv("XDG_DATA_HOME");
+  const auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", savedData); });
   qputenv("XDG_DATA_HOME", dir.file(QStringLiteral("data")).toLocal8Bit());
+  // The database is updated here, as the program starts it, and waited for.
+  const auto updating = std::exchange(extAssoc::databaseUpdate(), [](const char*, const QString&) {});
+  const auto restoreUpdate = qScopeGuard([&] { extAssoc::databaseUpdate() = updating; });
   ASSERT_TRUE(extAssoc::writeAlbumType());
   QProcess u;
   u.start(update, {dir.file(QStringLiteral("data/mime"))});
@@ -463,7 +468,6 @@ TEST(AlbumMimeType, IsFoundAfterTheDatabaseUpdate) {
   ASSERT_EQ(found.size(), 2);
   EXPECT_EQ(found[0], QStringLiteral("application/x-lumivex-album"));
   EXPECT_EQ(found[1], QStringLiteral("text/plain"));
-  qunsetenv("XDG_DATA_HOME");
 }
 
 }  // namespace

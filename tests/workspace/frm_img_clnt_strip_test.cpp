@@ -5,9 +5,13 @@
 #include "workspace/page_strip.h"
 #include "workspace/view_commands.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QStyle>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
+#include <sys/stat.h>
 
 namespace {
 
@@ -152,6 +156,54 @@ TEST_F(MainWindowTest, AHiddenStripMakesNoPictureUntilItShows) {
   EXPECT_TRUE(w->strip().picture(0).isNull());
   ws::mnuViewPageThumbs_Click(*w);
   EXPECT_TRUE(QTest::qWaitFor([&] { return !w->strip().picture(0).isNull(); }));
+}
+
+// The inode a path names now; 0 for none.
+ino_t inodeOf(const QString& path) {
+  struct stat st {};
+  return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+// The descriptors this process holds on one of these files, whatever names lead to them now (a
+// file replaced or removed keeps none, a file written through a temporary shows that name).
+int descriptorsOn(const std::vector<ino_t>& inodes) {
+  int n = 0;
+  for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(fd.filePath()).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+        std::find(inodes.begin(), inodes.end(), st.st_ino) != inodes.end())
+      ++n;
+  }
+  return n;
+}
+
+// A document's files are held while it is open, its pictures made, and let go when it is closed:
+// nothing of them keeps a descriptor (a stick could not be unmounted, a removed file's room not
+// freed), neither the file saved over nor the one saved.
+TEST_F(MainWindowTest, AClosedDocumentHoldsNoDescriptorOnItsFiles) {
+  for (const int16_t format : {int16_t(4), int16_t(24)}) {
+    SCOPED_TRACE(format);
+    frmImgClntForm* w = window();
+    const QString path = file(format == 4 ? QStringLiteral("pages.tif") : QStringLiteral("pages.dcx"),
+                              std::vector<Page>(6, Page{40, 30, 0x808080}), format);
+    w->fnOpenImgFile(path);
+    ASSERT_EQ(pageCount(), 6);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w->ThumbsLoading(); }));
+    const ino_t opened = inodeOf(path);
+    EXPECT_GE(descriptorsOn({opened}), 1);
+    // Saved once: the file saved over is let go, the one saved is the document's now.
+    w->ixMain->CreateBlankImage(40, 30, 24, 0x00FFFF);
+    doc().docModified = doc().pageModified = true;
+    ASSERT_TRUE(w->mnuFileSave_Click());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w->ThumbsLoading(); }));
+    const ino_t saved = inodeOf(path);
+    ASSERT_NE(saved, opened);
+    EXPECT_GE(descriptorsOn({saved}), 1);
+    bool ok = false;
+    w->fnCloseFile(false, ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(descriptorsOn({opened, saved}), 0);
+  }
 }
 
 }  // namespace

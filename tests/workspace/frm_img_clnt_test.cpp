@@ -1,12 +1,14 @@
 // The main window itself: the thumbnail strip and panes, the page view's mouse and keys, start-up,
 // the first activation, shut-down and the annotation notifications.
 #include "runtime/twips.h"
+#include "tests/support/engine_copies.h"
 #include "tests/support/main_window_fixture.h"
 #include "workspace/annotation_commands.h"
 #include "workspace/first_activation.h"
 #include "workspace/command_table.h"
 #include "workspace/view_commands.h"
 
+#include <QApplication>
 #include <QTest>
 
 namespace {
@@ -263,6 +265,61 @@ TEST_F(MainWindowTest, FilesAfterTheFirstOnTheCommandLineAreNamedAsNotOpened) {
   EXPECT_EQ(dialogs.calls()[2].text, note);
 }
 
+// An annotation engine that cannot be loaded (a copy cut short by a full disk, an empty file,
+// something else under its name) does not stop the program: the start says once why, over the
+// window, and no annotation command is offered whatever document is open.
+TEST_F(MainWindowTest, AnEngineThatCannotBeLoadedIsSaidOnceAndItsCommandsStayOff) {
+  struct EnginePath {
+    const QString saved = ann::AnnotationControl::libraryPath();
+    ~EnginePath() { ann::AnnotationControl::setLibraryPath(saved); }
+  } restore;
+  const QString document = file(QStringLiteral("page.tif"), {{40, 30, 0xFFFFFF}}, 4);
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"cut.so", testsupport::engineCutInHalf(), "the file is cut short (it holds "},
+      {"empty.so", QByteArray(), "the file is empty"},
+      {"notes.so", QByteArray("These are notes, not a program.\n"), "the file is not a program library"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString engine = dir.file(QString::fromLatin1(c.name));
+    testsupport::writeFileBytes(engine, c.bytes);
+    ann::AnnotationControl::setLibraryPath(engine);
+    const std::size_t before = dialogs.calls().size();
+    dialogs.answerMsgBox(rt::vbOK);
+    frmImgClntForm* w = window();
+    ASSERT_EQ(dialogs.calls().size(), before + 1);
+    const RecordedCall& said = dialogs.calls().back();
+    const QString start = QStringLiteral("The annotation engine %1 cannot be loaded: %2").arg(engine, QString::fromLatin1(c.reason));
+    EXPECT_TRUE(said.text.startsWith(start)) << said.text.toStdString();
+    EXPECT_TRUE(said.text.endsWith(QStringLiteral(". Annotations cannot be shown or drawn."))) << said.text.toStdString();
+    EXPECT_EQ(said.title, QStringLiteral("Error"));
+    EXPECT_EQ(said.icon(), rt::vbExclamation);
+
+    // The window works; the document opens, and every way to annotations is off.
+    w->fnOpenImgFile(document);
+    ASSERT_EQ(doc().path, document);
+    EXPECT_TRUE(w->ixMain->hasImage());
+    Q_EMIT w->Menu(QStringLiteral("mnuAnn"))->menu()->aboutToShow();
+    for (const char* item : {"mnuAnnPalette", "mnuAnnBurnIn", "mnuAnnSelectAll"}) EXPECT_FALSE(enabled(w->Menu(item))) << item;
+    EXPECT_FALSE(enabled(w->Button(w->tbrAnno, QStringLiteral("annotation"))));
+    EXPECT_FALSE(enabled(w->Button(w->tbrMode, QStringLiteral("selarrow"))));
+    EXPECT_TRUE(enabled(w->Button(w->tbrMode, QStringLiteral("selhand"))));
+    EXPECT_TRUE(enabled(w->Button(w->tbrFile, QStringLiteral("save"))));
+
+    // Another activation of the window says nothing more.
+    QApplication::setActiveWindow(nullptr);
+    QApplication::setActiveWindow(w);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs.calls().size(), before + 1);
+    ASSERT_TRUE(unloadNow());
+  }
+}
+
 TEST_F(MainWindowTest, UnreadableCommandLineFileGetsTheErrorMessage) {
   QFile bad(dir.file(QStringLiteral("bad.bmp")));
   ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
@@ -369,9 +426,6 @@ TEST_F(MainWindowTest, AddedChangedAndDeletedAnnotationsMarkTheDocumentModified)
   w->selectMode(ws::MouseMode::Rect);
   EXPECT_EQ(w->nxMain->CurrentTool(), 0);
   EXPECT_FALSE(doc().docModified);
-  // The layer the control reports current is the one the window works on.
-  const intptr_t layer = w->nxMain->NewLayer();
-  EXPECT_EQ(doc().layer, layer);
   // Show Palette twice ends in the hand mode with no annotation tool.
   ws::mnuAnnPalette_Click(*w);
   EXPECT_TRUE(w->Menu("mnuAnnPalette")->isChecked());

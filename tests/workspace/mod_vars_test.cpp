@@ -92,7 +92,6 @@ TEST(SharedState, LoadStepResetsOnlyWhatItShould) {
   doc().docModified = doc().pageModified = true;
   doc().achId = "A1";
   doc().login.update = true;
-  doc().layer = 1234;
   gstrScanMode = "APPEND";
   doc().currentPage = 3;
   // These keep their values for the life of the process.
@@ -106,7 +105,6 @@ TEST(SharedState, LoadStepResetsOnlyWhatItShould) {
   EXPECT_EQ(doc().format, 0);
   EXPECT_FALSE(doc().docModified || doc().pageModified || doc().login.update);
   EXPECT_TRUE(doc().achId.isEmpty());
-  EXPECT_EQ(doc().layer, 0);
   EXPECT_TRUE(gstrScanMode.isEmpty());
   EXPECT_EQ(doc().currentPage, 0);
   EXPECT_EQ(gstrImgOperation, "BLUR");

@@ -2,6 +2,7 @@
 // back with poppler's tools.
 #include "tests/support/main_window_fixture.h"
 #include "runtime/replacing_file.h"
+#include "tests/support/full_disk.h"
 #include "workspace/print_plan.h"
 #include "workspace/file_commands.h"
 
@@ -179,6 +180,30 @@ TEST_F(PrintTest, AnEarlierFileIsReplacedWholeAndAReadOnlyOneIsKept) {
   ASSERT_EQ(dialogs.calls().back().kind, testsupport::RecordedCall::MsgBox);
   EXPECT_EQ(dialogs.calls().back().icon(), rt::vbExclamation);
   EXPECT_EQ(fileBytes(out), before) << "the read-only file is left as it was";
+}
+
+// Printing into a file on a full disk says so and leaves an earlier file of that name as it was.
+TEST_F(PrintTest, AFullDiskLeavesAnEarlierFileAsItWas) {
+  frmImgClntForm* w = window();
+  w->fnOpenImgFile(file(QStringLiteral("two.tif"), {{400, 300, 0x0000FF}, {600, 200, 0x00FF00}}, 24));
+  testsupport::FullDisk disk;
+  const QString out = disk.file(QStringLiteral("out.pdf"));
+  testsupport::writeFileBytes(out, "an earlier file");
+  dialogs.answerDialog(rt::DialogKind::Printer, [=](rt::DialogRequest& r) {
+    r.fromPage = 1;
+    r.toPage = 2;
+    r.copies = 1;
+    r.outputFileName = out;
+    return true;
+  });
+  dialogs.answerMsgBox(rt::vbOK);
+  disk.fill();
+  ws::mnuFilePrint_Click(*w);
+  disk.makeRoom();
+  EXPECT_EQ(fileBytes(out), "an earlier file");
+  ASSERT_EQ(dialogs.calls().back().kind, testsupport::RecordedCall::MsgBox);
+  EXPECT_EQ(dialogs.calls().back().text, QStringLiteral("Cannot write %1: %2").arg(out, disk.reason()));
+  EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.pdf"});
 }
 
 TEST_F(PrintTest, APictureIsPlacedHalfAnInchInAtItsSizeOrFittedToThePage) {

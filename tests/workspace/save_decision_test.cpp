@@ -217,8 +217,9 @@ TEST(SaveDecision, WhatAFileHeldBeyondThePicturesIsLostOnlyAfterAQuestion) {
        "samples of more than 8 bits (page 2)"},
       {"a 16-bit page of the other byte order", stored("/d/a.tif", {g4, deepBig}, {0}), request(SaveCommand::Save), {"lost"},
        "(page 2)"},
+      // It is coded again at its first save though no one changed it.
       {"a page the library reads but does not write", stored("/d/a.tif", {g4, oldJpeg, deep}, {0}), request(SaveCommand::Save),
-       {}},
+       {"lost"}, "its pixels as stored (page 2)"},
       {"every page given another compression", stored("/d/a.tif", {g4, deep}),
        [&] {
          ws::SaveRequest r = request(SaveCommand::Convert, "/d/a.tif", img::kFormatTiff);
@@ -237,6 +238,20 @@ TEST(SaveDecision, WhatAFileHeldBeyondThePicturesIsLostOnlyAfterAQuestion) {
        "", true},
       {"a JPEG page of a TIFF converted to JPEG", stored("/d/a.tif", {tiffJpeg}),
        request(SaveCommand::Convert, "/d/a.jpg", img::kFormatJpeg), {"save", "delete"}, "a.tif holds its pixels as stored, which", true},
+      // A fax page is written in group 4 whatever compression colour pages take: no pixel changes.
+      {"fax pages converted to TIFF JPEG",
+       [&] {
+         ws::SaveFacts f = stored("/d/a.tif", {g4, g4}, {0});
+         f.pageKind = [](int) { return img::PixelKind::Bilevel; };
+         return f;
+       }(),
+       [&] {
+         ws::SaveRequest r = request(SaveCommand::Convert, "/d/a.tif", img::kFormatTiff);
+         r.options.tiffCompression = img::kTiffJpeg;
+         r.compressionChosen = true;
+         return r;
+       }(),
+       {"save"}},
       {"fax pages converted to DCX", stored("/d/a.tif", {g4, g4}), request(SaveCommand::Convert, "/d/a.dcx", img::kFormatDcx),
        {"save"}, "", true},
   };
@@ -301,6 +316,152 @@ TEST(SaveDecision, AFileChangedByAnotherProgramIsNotTakenForTheDocuments) {
   ws::SaveFacts allEdited = stored("/d/a.tif", {g4, g4}, {0, 1});
   allEdited.fileAtPath = allEdited.fileUnchanged = false;
   EXPECT_TRUE(ws::decideSave(allEdited, request(SaveCommand::SaveAs, "/d/b.tif")).refusal.isEmpty());
+}
+
+// The document's file by another name: the names given lead to the file the first one names.
+ws::SaveFacts withNames(ws::SaveFacts f, std::vector<std::pair<QString, QString>> aliases) {
+  f.sameFile = [aliases](const QString& a, const QString& b) {
+    auto file = [&](const QString& p) {
+      for (const auto& [alias, target] : aliases)
+        if (p == alias) return target;
+      return p;
+    };
+    return file(a) == file(b);
+  };
+  for (const auto& [alias, target] : aliases) {
+    const auto exists = f.exists;
+    f.exists = [exists, alias](const QString& p) { return p == alias || exists(p); };
+  }
+  return f;
+}
+
+// A file its format reads only in part holds more than the document: a conversion writes the new
+// file beside it and never takes it away, and only a save the user agreed to writes over it.
+TEST(SaveDecision, AFileReadOnlyInPartIsNeverTakenAwayUnasked) {
+  const img::PageNature pdfPage{img::kFormatPdf, 0, 0};
+  const img::PageNature epsPage{img::kFormatEps, 0, 0};
+  const img::PageNature icoPage{img::kFormatIco, 0, 0};
+  struct Case {
+    const char* what;
+    ws::SaveFacts doc;
+    ws::SaveRequest request;
+    QStringList questions;
+    const char* path;
+    const char* says = "";
+  } cases[] = {
+      {"a PDF converted to TIFF", stored("/d/letter.pdf", {pdfPage}), request(SaveCommand::Convert, "/d/letter.tif", img::kFormatTiff),
+       {"save"}, "/d/letter.tif"},
+      {"an EPS converted to PNG", stored("/d/art.eps", {epsPage}), request(SaveCommand::Convert, "/d/art.png", img::kFormatPng),
+       {"save"}, "/d/art.png"},
+      {"an icon converted to JPEG", stored("/d/app.ico", {icoPage}), request(SaveCommand::Convert, "/d/app.jpg", img::kFormatJpeg),
+       {"save"}, "/d/app.jpg"},
+      {"an icon converted keeping its name goes beside it", stored("/d/app.ico", {icoPage}),
+       request(SaveCommand::Convert, "/d/app.ico", img::kFormatBmp), {"save"}, "/d/app.bmp"},
+      {"a PDF of pages converted to BMP", stored("/d/letter.pdf", {pdfPage, pdfPage}),
+       request(SaveCommand::Convert, "/d/letter.bmp", img::kFormatBmp), {"save", "pages"}, "/d/letter.bmp"},
+      {"a PDF saved as over itself through a link", withNames(stored("/d/letter.pdf", {pdfPage}), {{"/d/link.tif", "/d/letter.pdf"}}),
+       request(SaveCommand::SaveAs, "/d/link.tif"), {"lost"}, "/d/link.tif",
+       "letter.pdf holds its text, its drawings and every page that is not a scanned picture, which Image Lumivex does not keep"},
+      {"a PDF whose TIFF beside it is a link to it", withNames(stored("/d/letter.pdf", {pdfPage}), {{"/d/letter.tif", "/d/letter.pdf"}}),
+       request(SaveCommand::Save), {"lost"}, "/d/letter.tif", "letter.pdf holds its text"},
+      {"an EPS converted onto itself through a link", withNames(stored("/d/art.eps", {epsPage}), {{"/d/art.tif", "/d/art.eps"}}),
+       request(SaveCommand::Convert, "/d/art.tif", img::kFormatTiff), {"save", "lost"}, "/d/art.tif", "its PostScript drawing"},
+  };
+  for (const Case& c : cases) {
+    const ws::SaveDecision d = ws::decideSave(c.doc, c.request);
+    EXPECT_TRUE(d.refusal.isEmpty()) << c.what << ": " << d.refusal.toStdString();
+    EXPECT_EQ(topics(d), c.questions) << c.what;
+    EXPECT_EQ(d.path, QString::fromLatin1(c.path)) << c.what;
+    EXPECT_FALSE(d.deleteOld) << c.what;
+    EXPECT_TRUE(d.questions.back().text.contains(QString::fromLatin1(c.says))) << c.what << ": " << d.questions.back().text.toStdString();
+  }
+}
+
+// What a file holds beside its pixels goes with it only after a question: a page written anew does
+// not carry it, one copied as it is stored does.
+TEST(SaveDecision, WhatAFileHoldsBesideItsPixelsIsLostOnlyAfterAQuestion) {
+  const img::PageNature camera{img::kFormatExif, img::kExtraExif | img::kExtraIcc, img::kPageLossy};
+  const img::PageNature noted{img::kFormatPng, img::kExtraComment, 0};
+  struct Case {
+    const char* what;
+    ws::SaveFacts doc;
+    ws::SaveRequest request;
+    QStringList questions;
+    const char* says = "";
+    bool deleteOld = false;
+  } cases[] = {
+      {"a photograph converted to PNG, every pixel kept", stored("/d/a.jpg", {camera}),
+       request(SaveCommand::Convert, "/d/a.png", img::kFormatPng), {"save", "delete"}, "a.jpg holds EXIF data, a colour profile, which a.png does not keep.",
+       true},
+      {"a PNG with notes converted to BMP", stored("/d/a.png", {noted}), request(SaveCommand::Convert, "/d/a.bmp", img::kFormatBmp),
+       {"save", "delete"}, "comments", true},
+      {"a photograph edited and saved over", stored("/d/a.jpg", {camera}, {0}), request(SaveCommand::Save), {"lost"},
+       "a.jpg holds EXIF data, a colour profile, which Image Lumivex does not keep"},
+      {"a photograph saved as another JPEG, as it is", stored("/d/a.jpg", {camera}), request(SaveCommand::SaveAs, "/d/b.jpg"), {}},
+      // The options of a conversion are this save's: the picture is written again.
+      {"a photograph converted onto itself", stored("/d/a.jpg", {camera}), request(SaveCommand::Convert, "/d/a.jpg", img::kFormatJpeg),
+       {"save", "lost"}, "EXIF data"},
+  };
+  for (const Case& c : cases) {
+    const ws::SaveDecision d = ws::decideSave(c.doc, c.request);
+    EXPECT_EQ(topics(d), c.questions) << c.what;
+    if (!d.questions.empty()) {
+      EXPECT_TRUE(d.questions.back().text.contains(QString::fromLatin1(c.says))) << c.what << ": " << d.questions.back().text.toStdString();
+    }
+    EXPECT_EQ(d.deleteOld, c.deleteOld) << c.what;
+  }
+}
+
+// The document's own file reached by another name is the document's file: a save over it asks what
+// a save under its own name asks, and a conversion never deletes what it has just written.
+TEST(SaveDecision, TheDocumentsFileByAnotherNameIsAskedAboutAsByItsOwn) {
+  const img::PageNature deep{img::kFormatTiffLzw, img::kExtraDeepSamples, img::kPageCopyable};
+  const auto edited = [&] { return withNames(stored("/d/a.tif", {deep}, {0}), {{"/d/link.tif", "/d/a.tif"}, {"/d/sub/../a.tif", "/d/a.tif"}}); };
+  for (const char* name : {"/d/a.tif", "/d/link.tif", "/d/sub/../a.tif"}) {
+    const ws::SaveDecision d = ws::decideSave(edited(), request(SaveCommand::SaveAs, name));
+    EXPECT_EQ(topics(d), QStringList{"lost"}) << name;
+    EXPECT_TRUE(d.questions.front().text.contains(QStringLiteral("a.tif holds samples of more than 8 bits"))) << name;
+  }
+  // Another file under a name of its own is only overwritten.
+  ws::SaveFacts other = edited();
+  const auto exists = other.exists;
+  other.exists = [exists](const QString& p) { return p == QStringLiteral("/d/b.tif") || exists(p); };
+  EXPECT_EQ(topics(ws::decideSave(other, request(SaveCommand::SaveAs, "/d/b.tif"))), QStringList{"overwrite"});
+
+  // The file the document holds, renamed by another program: its new name is still the document's
+  // file, and the document's name now holds another program's file.
+  ws::SaveFacts moved = stored("/d/a.tif", {deep}, {0});
+  moved.fileAtPath = false;
+  moved.holdsOpenedFile = [](const QString& p) { return p == QStringLiteral("/d/old.tif"); };
+  moved.exists = [](const QString& p) { return p == QStringLiteral("/d/old.tif") || p == QStringLiteral("/d/a.tif"); };
+  EXPECT_EQ(topics(ws::decideSave(moved, request(SaveCommand::SaveAs, "/d/old.tif"))), QStringList{"lost"});
+  EXPECT_EQ(topics(ws::decideSave(moved, request(SaveCommand::SaveAs, "/d/a.tif"))), QStringList{"changed"});
+
+  // A conversion whose new name is a link to the old file writes the old file: nothing is deleted.
+  const img::PageNature fax{img::kFormatTiffG4, 0, img::kPageCopyable};
+  const ws::SaveFacts g4 = withNames(stored("/d/a.tif", {fax, fax}), {{"/d/a.dcx", "/d/a.tif"}});
+  const ws::SaveDecision d = ws::decideSave(g4, request(SaveCommand::Convert, "/d/a.dcx", img::kFormatDcx));
+  EXPECT_FALSE(d.deleteOld);
+  EXPECT_EQ(topics(d), QStringList{"save"});
+}
+
+// A file of several names (hard links) is replaced under one of them: the user hears of the others
+// before anything is written, once the name is settled.
+TEST(SaveDecision, OtherNamesOfTheFileWrittenAreToldBeforeTheSave) {
+  ws::SaveFacts doc = facts("/d/a.tif", 4, 1);
+  ws::SaveDecision d = ws::decideSave(doc, request(SaveCommand::Save));
+  EXPECT_TRUE(ws::otherNamesQuestion(doc, d).isEmpty());
+  for (const auto& [others, says] : {std::pair{1, "a.tif is also reached by another name (a hard link), which keeps what it holds now"},
+                                     std::pair{3, "a.tif is also reached by 3 other names (hard links), which keep what it holds now"}}) {
+    doc.otherNames = [n = others](const QString& p) { return p == QStringLiteral("/d/a.tif") ? n : 0; };
+    EXPECT_TRUE(ws::otherNamesQuestion(doc, d).startsWith(QString::fromLatin1(says))) << ws::otherNamesQuestion(doc, d).toStdString();
+  }
+  EXPECT_TRUE(ws::otherNamesQuestion(doc, ws::decideSave(doc, request(SaveCommand::SaveAs, "/d/b.tif"))).isEmpty());
+  // Nothing written, nothing to tell.
+  doc.modified = false;
+  d = ws::decideSave(doc, request(SaveCommand::Save));
+  ASSERT_FALSE(d.write);
+  EXPECT_TRUE(ws::otherNamesQuestion(doc, d).isEmpty());
 }
 
 TEST(SaveDecision, ConvertTakesTheOldFileAwayOnlyWhenEveryPageWentToTheNewOne) {

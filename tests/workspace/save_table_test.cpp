@@ -14,6 +14,7 @@
 #include "tests/controls/imaging/fixtures.h"
 #include "tests/support/fake_document.h"
 #include "tests/support/foreign_files.h"
+#include "tests/support/metadata_files.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tiff_pages.h"
 #include "tests/support/tool_files.h"
@@ -21,6 +22,7 @@
 #include "workspace/document/save_decision.h"
 #include "workspace/window_openers.h"
 
+#include <QColorSpace>
 #include <QDir>
 #include <QFile>
 #include <algorithm>
@@ -142,6 +144,64 @@ std::vector<uint8_t> fileOf(const Source& s) {
   }
 }
 
+// A letter of three pages: typed text on the first and the last, a scanned picture (JPEG data)
+// between them. Only the picture is a page the program reads.
+std::vector<uint8_t> letterPdf() {
+  const Bitmap scan = pageOf(PixelKind::Colour, 2);
+  img::SaveOptions o;
+  o.format = img::kFormatJpeg;
+  const std::vector<uint8_t> jpeg = img::encodeJpeg(scan, o);
+  const std::string text1 = "BT /F1 12 Tf 72 720 Td (Dear Sir, please find the scan enclosed.) Tj ET";
+  const std::string text3 = "BT /F1 12 Tf 72 720 Td (Yours faithfully, A. Clerk) Tj ET";
+  using testsupport::Object;
+  using testsupport::plain;
+  const std::string size = "/Width " + std::to_string(scan.width()) + " /Height " + std::to_string(scan.height());
+  return testsupport::pdfFile({
+      plain("<< /Type /Catalog /Pages 2 0 R >>"),
+      plain("<< /Type /Pages /Count 3 /Kids [3 0 R 4 0 R 5 0 R] >>"),
+      plain("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 6 0 R /Resources << /Font << /F1 9 0 R >> >> >>"),
+      plain("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 7 0 R /Resources << /XObject << /Im1 10 0 R >> >> >>"),
+      plain("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 8 0 R /Resources << /Font << /F1 9 0 R >> >> >>"),
+      {"<< /Length {LEN} >>", {text1.begin(), text1.end()}},
+      {"<< /Length {LEN} >>", {std::string_view("q 612 0 0 792 0 0 cm /Im1 Do Q").begin(), std::string_view("q 612 0 0 792 0 0 cm /Im1 Do Q").end()}},
+      {"<< /Length {LEN} >>", {text3.begin(), text3.end()}},
+      plain("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"),
+      {"<< /Type /XObject /Subtype /Image " + size + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode /Length {LEN} >>", jpeg},
+  });
+}
+
+// An icon of three sizes: the program reads the largest.
+std::vector<uint8_t> iconOfSizes() {
+  const auto sized = [](int w, int h, int n) {
+    Bitmap b(w, h, 24);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) b.setIndex(x, y, qRgb(x * 20, n * 70, y * 25));
+    return b;
+  };
+  std::vector<std::pair<Bitmap, std::vector<uint8_t>>> entries;
+  for (const Bitmap& b : {sized(8, 6, 1), pageOf(PixelKind::Colour, 0), sized(16, 10, 2)}) entries.push_back({b, testsupport::iconEntry(b, -1)});
+  return testsupport::iconFile(entries);
+}
+
+// A photograph as a camera or an editor leaves it: camera data, or a colour profile and a comment
+// (Qt's writer), beside JPEG pixels; a PNG with the same from Qt.
+std::vector<uint8_t> cameraJpeg() {
+  img::SaveOptions o;
+  o.format = img::kFormatJpeg;
+  return testsupport::withJpegSegment(img::encodeJpeg(pageOf(PixelKind::Colour, 0), o), 0xE1, testsupport::exifPayload());
+}
+
+std::vector<uint8_t> describedByQt(const char* format) {
+  QImage image = pageOf(PixelKind::Colour, 0).toQImage();
+  image.setText(QStringLiteral("Description"), QStringLiteral("Harbour at dawn"));
+  image.setColorSpace(QColorSpace(QColorSpace::SRgb));
+  testsupport::TempDir dir;
+  const QString path = dir.file(QStringLiteral("made.") + QString::fromLatin1(format));
+  if (!image.save(path, format, 95)) return {};
+  const QByteArray b = fileBytes(path);
+  return {b.begin(), b.end()};
+}
+
 // TIFF pages of the kinds the program reads but does not write, as the TIFF library writes them.
 struct TiffKind {
   ToolPage page;
@@ -231,6 +291,12 @@ std::vector<Source> sources() {
   tool("bmpbytes", img::kFormatBmp, "bmp", [] { return testsupport::alphaBmpV5(kW, kH); }, {"v5_alpha", img::kExtraTransparency});
   tool("tgabytes", img::kFormatTga, "tga", [] { return testsupport::alphaTga(kW, kH); }, {"alpha", img::kExtraTransparency});
   tool("jpeggm", img::kFormatJpeg, "jpg", [] { return testsupport::cmykJpeg(kW, kH); }, {"cmyk", img::kExtraCmyk, true});
+  // Files that hold more than the program reads of them, and what files hold beside their pixels.
+  tool("pdfletter", img::kFormatPdf, "pdf", letterPdf, {"text_pages", 0, true});
+  tool("icosizes", img::kFormatIco, "ico", iconOfSizes, {"three_sizes"});
+  tool("jpegcamera", img::kFormatJpeg, "jpg", cameraJpeg, {"exif", img::kExtraExif, true});
+  tool("jpegqt", img::kFormatJpeg, "jpg", [] { return describedByQt("jpg"); }, {"profile_comment", img::kExtraIcc | img::kExtraComment, true});
+  tool("pngqt", img::kFormatPng, "png", [] { return describedByQt("png"); }, {"profile_comment", img::kExtraIcc | img::kExtraComment});
   return out;
 }
 
@@ -291,7 +357,8 @@ SecondView secondView(const QString& path, int page, const img::FormatEntry& for
   v.read = !seen.picture.isNull();
   if (!v.read) return v;
   v.picture = Bitmap::fromQImage(seen.picture.convertToFormat(QImage::Format_RGB32));
-  v.extras = static_cast<img::StoredExtras>((seen.deep ? img::kExtraDeepSamples : 0) | (seen.seeThrough ? img::kExtraTransparency : 0));
+  v.extras = static_cast<img::StoredExtras>((seen.deep ? img::kExtraDeepSamples : 0) | (seen.seeThrough ? img::kExtraTransparency : 0) |
+                                            (seen.profile ? img::kExtraIcc : 0) | (seen.text ? img::kExtraComment : 0));
   v.approximate = format.lossy;
   return v;
 }
@@ -514,6 +581,12 @@ class SaveTable : public ::testing::TestWithParam<Source> {
     if (deleteAsked) {
       EXPECT_TRUE(lostDeleting);
     }
+    // A file read only in part is never taken away or written over: it stays as it was beside what
+    // was written.
+    if (img::formatEntry(s.format)->unread) {
+      EXPECT_FALSE(deleted);
+      EXPECT_EQ(fileBytes(path), original);
+    }
     // The page view shows what the file holds.
     EXPECT_TRUE(imgtest::samePixels(view.picture, img::readFilePage(out, session.state().currentPage + 1).bitmap));
     EXPECT_FALSE(session.state().docModified);
@@ -550,6 +623,7 @@ TEST_P(SaveTable, EverySaveKeepsEveryPixelOrAsksFirst) {
   // page it can take goes over as stored.
   if (s.make) {
     for (const img::FormatEntry* t : {img::formatEntry(s.format), img::formatEntry(img::kFormatTiff)}) {
+      if (!t->written()) continue;
       runBoth(s, Command::SaveAs, t, std::string("untouched_saveas_") + t->name, Edit::None);
       runBoth(s, Command::Convert, t, std::string("untouched_convert_") + t->name, Edit::None);
     }

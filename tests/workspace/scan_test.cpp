@@ -268,15 +268,29 @@ TEST_F(ScanTest, TheScanAreaOfTheOptionsReachesTheDevice) {
   EXPECT_NEAR(mainwindowtest::pages().picture(0).height(), 25, 1);
 }
 
-TEST_F(ScanTest, WithoutAScannerTheCommandsEndQuietly) {
+// A scanner that has gone since the start (unplugged, switched off): each scan command says that
+// none is there, rather than doing nothing.
+TEST_F(ScanTest, WithoutAScannerEachCommandSaysSo) {
   setScanners(false);
   frmImgClntForm* w = window();
   w->twnMain->setShowProgress(false);
   EXPECT_FALSE(w->mnuScanner->menuAction()->isEnabled());
-  ws::mnuScanNew_Click(*w);
-  ws::mnuScanSelect_Click(*w);
-  EXPECT_TRUE(dialogs.calls().empty());
-  EXPECT_FALSE(w->ixMain->hasImage());
+  w->fnOpenImgFile(file(QStringLiteral("two.tif"), {{20, 10, 0xFFFFFF}, {20, 10, 0}}, 4));
+  struct Command {
+    const char* name;
+    void (*run)(frmImgClntForm&);
+  };
+  for (const Command& c : {Command{"Scan Append", ws::mnuScanAppend_Click}, Command{"Scan Insert", ws::mnuScanInsert_Click},
+                           Command{"Select Scanner", ws::mnuScanSelect_Click}, Command{"Scan New", ws::mnuScanNew_Click}}) {
+    SCOPED_TRACE(c.name);
+    const std::size_t before = dialogs.calls().size();
+    dialogs.answerMsgBox(rt::vbOK);
+    c.run(*w);
+    ASSERT_EQ(dialogs.calls().size(), before + 1);
+    EXPECT_EQ(dialogs.calls().back().text, QStringLiteral("No scanner source is available."));
+    EXPECT_EQ(dialogs.calls().back().title, QStringLiteral("Error"));
+  }
+  EXPECT_EQ(pageCount(), 0) << "Scan New closed the document first";
 }
 
 // ---- The scan-area dialog ------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "runtime/dialogs.h"
 #include "runtime/errors.h"
 #include "runtime/fso.h"
+#include "runtime/same_file.h"
 #include "runtime/screen.h"
 #include "workspace/annotation_layer_engine.h"
 #include "workspace/document/document_writer.h"
@@ -242,7 +243,6 @@ void DocumentSession::resetAtLoad() {
   s_.docModified = s_.pageModified = false;
   s_.login.view = s_.login.update = false;
   s_.commitSave = false;
-  s_.layer = 0;
 }
 
 void DocumentSession::startUntitled() {
@@ -273,6 +273,13 @@ SaveFacts DocumentSession::saveFacts() const {
   f.fromOwnFile = [this](int i) { return s_.file && s_.pages.page(i).file == s_.file; };
   f.pageKind = [this](int i) { return img::pixelKindOf(s_.pages.picture(i)); };
   f.exists = [](const QString& path) { return rt::fso::FileExists(path); };
+  f.sameFile = rt::sameFile;
+  f.holdsOpenedFile = [file = s_.file](const QString& path) {
+    img::FileIdentity there;
+    return file && img::identityOfPath(path, there) && there == file->identity() && file->unchanged();
+  };
+  f.whereNameLeads = rt::whereNameLeads;
+  f.otherNames = rt::otherNames;
   return f;
 }
 
@@ -339,6 +346,7 @@ bool DocumentSession::carryOut(const SaveRequest& request) {
       return false;
     }
   }
+  if (const QString links = otherNamesQuestion(saveFacts(), d); !links.isEmpty() && v->ask(links, rt::vbYesNo) != rt::vbYes) return false;
   const QString oldPath = s_.path;
   const img::HeldFilePtr oldFile = s_.file;
   if (d.write) {
@@ -527,7 +535,9 @@ void DocumentSession::storePageEdits() {
   ShownPage shown = view()->shownPage();
   // A page view without a picture (its page could not be read) has nothing to give back.
   if (shown.picture.isNull()) return;
-  s_.pages.setPicture(s_.currentPage, std::move(shown.picture));
+  // Annotations drawn on a page leave its picture as its file stores it: the page is still copied
+  // as it is, with the new layer.
+  if (shown.pictureEdited || s_.pages.hasOwnPicture(s_.currentPage)) s_.pages.setPicture(s_.currentPage, std::move(shown.picture));
   if (shown.layer) s_.pages.setLayer(s_.currentPage, std::move(*shown.layer));
   // The edit is the document's now, and its file does not hold it yet (an undo marks the page
   // only).
@@ -537,14 +547,22 @@ void DocumentSession::storePageEdits() {
 
 // ---- Command states -------------------------------------------------------------------------------
 
+namespace {
+
+std::vector<CommandState> commandStates(DocState state, const DocumentState& s) {
+  return fnCommandStates(state, fnDocConditions(s.scannerPresent, s.format, s.path, s.annotationEngine));
+}
+
+}  // namespace
+
 void DocumentSession::applyCommandStates(DocState state) {
   last_ = state;
-  view()->showCommands(state, fnCommandStates(state, fnDocConditions(s_.scannerPresent, s_.format, s_.path)), false);
+  view()->showCommands(state, commandStates(state, s_), false);
 }
 
 void DocumentSession::enterState(DocState state) {
   last_ = state;
-  view()->showCommands(state, fnCommandStates(state, fnDocConditions(s_.scannerPresent, s_.format, s_.path)), true);
+  view()->showCommands(state, commandStates(state, s_), true);
 }
 
 void DocumentSession::setScannerPresent(bool present) {

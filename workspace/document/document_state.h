@@ -39,7 +39,6 @@ struct DocumentState {
   // The file the document was opened from or last saved as, held open: its unchanged pages are read
   // through it, whatever another program does to the name meanwhile.
   img::HeldFilePtr file;
-  intptr_t layer = 0;  // address of the page view's annotation layer; 0 when there is none
   // Archive keys of a retrieved document (the AchID as retrieved, kept for re-indexing) and the
   // Archive > Send flag under which Save writes in place.
   QString achId, origAchId, parm1, parm2;
@@ -47,6 +46,7 @@ struct DocumentState {
   ArchiveLogin login;
   NetworkResult network = NetworkResult::Failed;
   bool scannerPresent = false;
+  bool annotationEngine = true;  // the annotation engine could be loaded
 };
 
 // The program's open document.

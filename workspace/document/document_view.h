@@ -27,6 +27,9 @@ struct ShownPage {
   // before is to be kept: the engine could not write the page's, or could not read the stored one
   // and the user drew none.
   std::optional<QByteArray> layer;
+  // The picture was changed since the page was shown or last given (an operation, a paste, an
+  // undo); false when only its annotations were, and the page keeps its picture as it was.
+  bool pictureEdited = true;
 };
 
 class DocumentView {

@@ -60,13 +60,13 @@ WrittenFile writeDocumentPages(const PageStore& store, const SaveDecision& save,
     if (route.copy && source.stored)
       page = out.addStoredPage(*p.file, p.filePage, p.nature, std::vector<uint8_t>(layer.begin(), layer.end()));
     if (page.code == img::kFormatNone) {
-      // A page promised to go over as it is stored loses nothing unasked when it cannot after all.
-      if (route.copy && p.nature.extras)
+      // A page promised to go over as it is stored is never written anew unasked when it cannot
+      // after all: what it holds beside its picture would be gone.
+      if (route.copy)
         rt::Raise(img::kErrWrite, QString::fromLatin1(img::kErrorSource),
-                  QStringLiteral("Page %1 of %2 cannot be copied as it is stored, and written anew it would lose its %3. "
-                                 "Nothing was saved.")
+                  QStringLiteral("Page %1 of %2 cannot be copied as it is stored. Nothing was saved.")
                       .arg(i + 1)
-                      .arg(plat::displayPath(p.file->path()), img::extrasWords(p.nature.extras)));
+                      .arg(plat::displayPath(p.file->path())));
       img::Decoded decoded = store.read(i);
       img::Bitmap& picture = decoded.bitmap;
       picture.annotation.clear();
@@ -77,7 +77,9 @@ WrittenFile writeDocumentPages(const PageStore& store, const SaveDecision& save,
       // An edited page stored approximately is written again as finely as it was.
       std::optional<img::JpegWriting> own;
       if (p.file && (p.nature.flags & img::kPageLossy) && p.file->unchanged()) own = img::storedPageWriting(*p.file, p.filePage);
-      page = out.addPage(picture, save.entry->optionsFor(source, save.choice, own));
+      const img::SaveOptions options = save.entry->optionsFor(source, save.choice, own);
+      // What its stored page held beside the picture goes with it where the format keeps it.
+      page = p.file ? out.addPage(picture, options, *p.file, p.filePage) : out.addPage(picture, options);
     }
     if (i == 0) written.code = page.code;
     written.natures.push_back(page);

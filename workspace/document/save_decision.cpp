@@ -87,7 +87,8 @@ QString pageList(const std::vector<int>& pages) {
 }
 
 // What the pages of a file lose by a save, gathered by what is lost: "transparency (page 1),
-// samples of more than 8 bits (pages 2 and 3)"; for a document of one page only what is lost.
+// samples of more than 8 bits (pages 2 and 3)"; for a document of one page, or what the file holds
+// apart from its pages, only what is lost.
 class Losses {
  public:
   void add(const QString& what, int page) {
@@ -98,10 +99,12 @@ class Losses {
       }
     items_.push_back({what, {page}});
   }
+  void addWhole(const QString& what) { items_.push_back({what, {}}); }
   bool empty() const { return items_.empty(); }
   QString text(int documentPages) const {
     QStringList l;
-    for (const auto& [words, pages] : items_) l << (documentPages == 1 ? words : words + QStringLiteral(" (") + pageList(pages) + QLatin1Char(')'));
+    for (const auto& [words, pages] : items_)
+      l << (documentPages == 1 || pages.empty() ? words : words + QStringLiteral(" (") + pageList(pages) + QLatin1Char(')'));
     return l.join(QStringLiteral(", "));
   }
 
@@ -170,14 +173,27 @@ SaveDecision decideSave(const SaveFacts& doc, const SaveRequest& request) {
   if (!entry || !entry->written())
     return refuse(QStringLiteral("Saving in %1 format is not supported: choose another format, such as TIFF.")
                       .arg(img::formatName(entry ? code : format)));
+  // The document's file under any of its names: where its own name leads (through a symbolic link,
+  // by a hard link, through ".."), or the file it holds, wherever that is now.
+  const auto atDocumentName = [&](const QString& p) {
+    return !doc.path.isEmpty() && (p == doc.path || (doc.sameFile && doc.sameFile(p, doc.path)));
+  };
+  const auto isDocumentFile = [&](const QString& p) {
+    return atDocumentName(p) || (doc.hasFile && doc.holdsOpenedFile && doc.holdsOpenedFile(p));
+  };
+  // A file its format reads only in part holds more than the document: a conversion never writes
+  // over it, it writes the new file beside it, as a save does.
+  const FormatEntry* own = img::formatEntry(doc.format);
+  const bool partlyRead = own && own->unread && !doc.path.isEmpty();
+  if (request.command == SaveCommand::Convert && partlyRead && isDocumentFile(path)) path = withExtension(doc.path, entry->extension());
   d.format = code;
   d.entry = entry;
   d.path = path;
 
-  const bool sameFile = path == doc.path && !doc.path.isEmpty();
+  const bool sameFile = isDocumentFile(path);
   // Another program put another file under the document's name, or wrote into its file, since it
   // was opened: writing over it replaces what that program made. A file removed is nothing to lose.
-  const bool replacedThere = sameFile && doc.hasFile && !doc.fileAtPath && doc.exists && doc.exists(path);
+  const bool replacedThere = atDocumentName(path) && doc.hasFile && !doc.fileAtPath && doc.exists && doc.exists(path);
 
   // The document is what its file holds: there is nothing to write.
   if (request.command == SaveCommand::Save && sameFile && !doc.modified && !replacedThere &&
@@ -211,7 +227,9 @@ SaveDecision decideSave(const SaveFacts& doc, const SaveRequest& request) {
   std::vector<int> approximatedAgain;  // pages stored approximately that are approximated once more
   for (int i = 0; i < d.pages; ++i) {
     const img::PageSource source = doc.pageSource ? doc.pageSource(i) : img::PageSource{};
-    const img::PageRoute r = entry->routePage(source, d.choice);
+    img::PageRoute r = entry->routePage(source, d.choice);
+    // A page of a kind the format keeps exactly is not approximated, whatever the compression.
+    if (r.approximate && r.exactKinds && doc.pageKind && (r.exactKinds & img::kinds(doc.pageKind(i)))) r.approximate = false;
     d.routes.push_back(r);
     storedRead = storedRead || (source.stored && source.from);
     d.changesPictures = d.changesPictures || r.approximate;
@@ -219,6 +237,9 @@ SaveDecision decideSave(const SaveFacts& doc, const SaveRequest& request) {
     if (source.hasLayer && !r.keepsLayer) burned.push_back(i);
     if (r.loses) losses.add(img::extrasWords(r.loses), i);
     if (r.approximate && !(source.nature.flags & img::kPageLossy)) losses.add(QStringLiteral("its exact pixels"), i);
+    // A page not changed that cannot go over as it is stored is coded again: approximated once
+    // more, it is no longer what the file held.
+    else if (r.approximate && source.stored) losses.add(QStringLiteral("its pixels as stored"), i);
     else if (r.approximate) approximatedAgain.push_back(i);
   }
   // The pages that were not changed are read from the document's file: one written into by another
@@ -261,8 +282,11 @@ SaveDecision decideSave(const SaveFacts& doc, const SaveRequest& request) {
 
   // What the document's file holds beyond what is written is lost with it: by writing over it, and
   // by a conversion that takes it away afterwards.
-  // Only the file that was opened goes: not one another program has put under its name since.
-  d.deleteOld = request.command == SaveCommand::Convert && !doc.path.isEmpty() && path != doc.path && !d.dropsPages && doc.fileAtPath;
+  // Only the file that was opened goes: not one another program has put under its name since, and
+  // never one whose reader left part of it unread.
+  d.deleteOld = request.command == SaveCommand::Convert && !doc.path.isEmpty() && !sameFile && !d.dropsPages && doc.fileAtPath &&
+                !partlyRead;
+  if (sameFile && partlyRead) losses.addWhole(QString::fromLatin1(own->unread));
   const QString name = QFileInfo(doc.path).fileName();
   if (sameFile && !replacedThere && !losses.empty())
     d.questions.push_back({lines({QStringLiteral("%1 holds %2, which Image Lumivex does not keep: saving over it loses it.")
@@ -299,6 +323,17 @@ SaveDecision decideSave(const SaveFacts& doc, const SaveRequest& request) {
 
   d.changesPictures = d.changesPictures || familyOf(code) != familyOf(doc.format);
   return d;
+}
+
+QString otherNamesQuestion(const SaveFacts& doc, const SaveDecision& d) {
+  const int others = d.write && doc.otherNames ? doc.otherNames(d.path) : 0;
+  if (others <= 0) return {};
+  // The file itself is named: a symbolic link saved through is not one of its names.
+  const QString name = QFileInfo(doc.whereNameLeads ? doc.whereNameLeads(d.path) : d.path).fileName();
+  const QString them = others == 1 ? QStringLiteral("another name (a hard link), which keeps")
+                                   : QStringLiteral("%1 other names (hard links), which keep").arg(others);
+  return lines({QStringLiteral("%1 is also reached by %2 what it holds now: only %1 gets the document saved.").arg(name, them),
+                QStringLiteral("Do you want to continue?")});
 }
 
 }  // namespace ws

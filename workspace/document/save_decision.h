@@ -44,6 +44,14 @@ struct SaveFacts {
   std::function<img::PixelKind(int)> pageKind;
   // Whether a file exists (Save As and Convert ask before they replace another file).
   std::function<bool(const QString&)> exists;
+  // Whether two names lead to one file (a symbolic or hard link, ".."); whether a name leads to the
+  // file the document holds, as it was opened; the file a name leads to through symbolic links, and
+  // how many other names (hard links) that file has. Without them names are told apart by their
+  // text, each leads to itself, and none has other names.
+  std::function<bool(const QString&, const QString&)> sameFile;
+  std::function<bool(const QString&)> holdsOpenedFile;
+  std::function<QString(const QString&)> whereNameLeads;
+  std::function<int(const QString&)> otherNames;
 };
 
 // ---- Before the name --------------------------------------------------------------------------------
@@ -95,12 +103,19 @@ struct SaveDecision {
   // handed to the writer), for the format's rules of each page.
   img::WriteChoice choice;
   std::vector<img::PageRoute> routes;  // how each page written goes into the file
-  bool deleteOld = false;    // Convert to a new name: the old file goes once the new one is written
+  // Convert to a new name: the old file goes once the new one is written (never one its format
+  // reads only in part).
+  bool deleteOld = false;
   // The document's options from now on.
   img::SaveOptions keptOptions;
   bool keptCompressionChosen = false;
 };
 SaveDecision decideSave(const SaveFacts& doc, const SaveRequest& request);
+
+// The question asked last, once the name written to is settled (an answer above may change it): a
+// file with other names (hard links) is replaced under this one only, and the others keep what it
+// held. Empty when nothing is written or the file has no other name.
+QString otherNamesQuestion(const SaveFacts& doc, const SaveDecision& d);
 
 // The question before a one-page format drops the pages after the first.
 QString fnDropPagesQuestion();

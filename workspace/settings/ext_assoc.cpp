@@ -1,16 +1,19 @@
 #include "workspace/settings/ext_assoc.h"
 
 #include "controls/imaging/formats/format_entry.h"
+#include "platform/files/replacing_file.h"
 #include "platform/registry/registry.h"
+#include "runtime/errors.h"
+#include "runtime/replacing_file.h"
 #include "runtime/screen.h"
 
 #include <QDir>
 #include <QFile>
 #include <QMimeDatabase>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <map>
+#include <optional>
 
 namespace extAssoc {
 
@@ -18,28 +21,30 @@ namespace {
 
 using namespace plat::reg;
 
-// The whole text of a file; empty when it is missing.
-QByteArray readAll(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+// The whole text of a file; empty when it is missing. nullopt when something is there that cannot
+// be read as a file (no permission, a named pipe): it is then not to be replaced by what was
+// made without it.
+std::optional<QByteArray> readAll(const QString& path) {
+  if (!QFileInfo::exists(path)) return QByteArray();
+  return plat::readRegularFile(path);
 }
 
-// Replaces a file in one step; an unchanged file is left alone. changed tells whether it was written.
+// Replaces a file through the one writer, so that a full disk leaves it as it was; an unchanged
+// file is left alone. changed tells whether it was written.
 bool replaceFile(const QString& path, const QByteArray& content, bool* changed = nullptr) {
   if (changed) *changed = false;
-  if (QFile::exists(path) && readAll(path) == content) return true;
+  if (QFileInfo::exists(path) && readAll(path) == content) return true;
   if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size() || !f.commit()) return false;
+  try {
+    rt::writeWholeFile(path, content);
+  } catch (const rt::RuntimeError&) {
+    return false;
+  }
   if (changed) *changed = true;
   return true;
 }
 
-// Runs a desktop database tool on a folder in the background, when the tool is installed.
-void refresh(const char* tool, const QString& folder) {
-  const QString program = QStandardPaths::findExecutable(QString::fromLatin1(tool));
-  if (!program.isEmpty()) QProcess::startDetached(program, {folder});
-}
+void refresh(const char* tool, const QString& folder) { databaseUpdate()(tool, folder); }
 
 QString xdgHome(const char* variable, const char* fallback) {
   const QString v = qEnvironmentVariable(variable);
@@ -151,6 +156,14 @@ QStringList associate(const QStringList& exts, QString* unwritable) {
   return written;
 }
 
+DatabaseUpdate& databaseUpdate() {
+  static DatabaseUpdate update = [](const char* tool, const QString& folder) {
+    const QString program = QStandardPaths::findExecutable(QString::fromLatin1(tool));
+    if (!program.isEmpty()) QProcess::startDetached(program, {folder});
+  };
+  return update;
+}
+
 QString dataHome() { return xdgHome("XDG_DATA_HOME", ".local/share"); }
 QString configHome() { return xdgHome("XDG_CONFIG_HOME", ".config"); }
 
@@ -192,7 +205,7 @@ QByteArray userEntry(const QString& programPath) {
   const QString installed = installedEntry();
   if (installed.isEmpty()) return lines.join(QLatin1Char('\n')).toUtf8();
   QString exec;
-  for (const QString& line : QString::fromUtf8(readAll(installed)).split(QLatin1Char('\n')))
+  for (const QString& line : QString::fromUtf8(readAll(installed).value_or(QByteArray())).split(QLatin1Char('\n')))
     if (line.startsWith(QLatin1String("Exec="))) exec = line;
   for (qsizetype i = 0; i < lines.size(); ++i) {
     if (lines[i].startsWith(QLatin1String("Exec=")) && !exec.isEmpty()) lines[i] = exec;
@@ -266,7 +279,9 @@ QByteArray withDefaults(const QByteArray& mimeappsList, const QStringList& mimeT
 
 bool setDefaultApplication(const QStringList& mimeTypes) {
   const QString path = configHome() + QStringLiteral("/mimeapps.list");
-  return replaceFile(path, withDefaults(readAll(path), mimeTypes));
+  // The user's other lines are kept: a list that cannot be read is not written over.
+  const std::optional<QByteArray> list = readAll(path);
+  return list && replaceFile(path, withDefaults(*list, mimeTypes));
 }
 
 }  // namespace extAssoc

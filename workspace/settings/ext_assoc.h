@@ -63,6 +63,12 @@ QString installedEntry();
 // the program is installed, and then kept out of the menus, where the installed entry is already.
 QByteArray userEntry(const QString& programPath);
 QString userEntryPath();
+// Starts a desktop database tool (update-mime-database, update-desktop-database) on a folder whose
+// files changed: in the background, when the tool is installed. Tests replace it, so that no tool
+// still runs in a test's folder when the test has removed it.
+using DatabaseUpdate = std::function<void(const char* tool, const QString& folder)>;
+DatabaseUpdate& databaseUpdate();
+
 // Writes the album type when it differs from what is there and starts the MIME database update
 // then. False when it could not be written.
 bool writeAlbumType();

@@ -227,7 +227,16 @@ Bitmap decodeBmp(std::span<const uint8_t> data, StoredExtras* extras) {
   r.u32le();
   const uint32_t offBits = r.u32le();
   if (offBits < 14 + 12 || offBits > data.size()) r.damaged("bad pixel offset");
-  return decodeDib(data.subspan(14), offBits - 14, "BMP", extras);
+  Bitmap b = decodeDib(data.subspan(14), offBits - 14, "BMP", extras);
+  // A version 5 header may carry the colour profile its colours are meant in.
+  ByteReader h(data.subspan(14), "BMP");
+  if (extras && h.u32le() >= 124) {
+    h.seek(56);
+    const uint32_t colourSpace = h.u32le();
+    h.seek(116);
+    if (colourSpace == 0x4D424544 /* embedded */ && h.u32le() > 0) *extras = static_cast<StoredExtras>(*extras | kExtraIcc);
+  }
+  return b;
 }
 
 std::vector<uint8_t> encodeBmp(const Bitmap& b) {

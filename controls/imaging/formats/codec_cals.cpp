@@ -21,9 +21,10 @@ constexpr std::size_t kCalsHeader = 2048;
 constexpr std::size_t kCalsRecord = 128;
 
 // A little-endian TIFF of one page in one strip: the fixed part (header, directory, resolution
-// values) followed by the compressed data as given.
-std::vector<uint8_t> wrapInTiff(std::span<const uint8_t> strip, uint32_t width, uint32_t height, uint16_t compression,
-                                uint16_t photometric, uint32_t dpi, const char* format) {
+// values) followed by the compressed data as given and the tail after it.
+std::vector<uint8_t> wrapInTiff(std::span<const uint8_t> strip, std::span<const uint8_t> tail, uint32_t width,
+                                uint32_t height, uint16_t compression, uint16_t photometric, uint32_t dpi,
+                                const char* format) {
   struct Entry {
     uint16_t tag, type;
     uint32_t count, value;
@@ -33,7 +34,7 @@ std::vector<uint8_t> wrapInTiff(std::span<const uint8_t> strip, uint32_t width, 
   constexpr uint32_t kDirAt = 8;
   constexpr uint32_t kRationalsAt = kDirAt + 2 + kEntries * 12 + 4;
   constexpr uint32_t kDataAt = kRationalsAt + 16;
-  if (strip.size() > UINT32_MAX - kDataAt) damagedFile(format, "the picture data is too large");
+  if (strip.size() > UINT32_MAX - kDataAt - tail.size()) damagedFile(format, "the picture data is too large");
   const uint32_t res = dpi ? dpi : 1;
   const Entry entries[kEntries] = {
       {256, kLong, 1, width},
@@ -44,13 +45,13 @@ std::vector<uint8_t> wrapInTiff(std::span<const uint8_t> strip, uint32_t width, 
       {273, kLong, 1, kDataAt},
       {277, kShort, 1, 1},
       {278, kLong, 1, height},
-      {279, kLong, 1, static_cast<uint32_t>(strip.size())},
+      {279, kLong, 1, static_cast<uint32_t>(strip.size() + tail.size())},
       {282, kRational, 1, kRationalsAt},
       {283, kRational, 1, kRationalsAt + 8},
       {296, kShort, 1, static_cast<uint32_t>(dpi ? 2 : 1)},
   };
   std::vector<uint8_t> out;
-  out.reserve(kDataAt + strip.size());
+  out.reserve(kDataAt + strip.size() + tail.size());
   ByteWriter w(out, true);
   w.u8('I');
   w.u8('I');
@@ -69,6 +70,7 @@ std::vector<uint8_t> wrapInTiff(std::span<const uint8_t> strip, uint32_t width, 
     w.u32(1);
   }
   w.bytes(strip.data(), strip.size());
+  w.bytes(tail.data(), tail.size());
   return out;
 }
 
@@ -119,16 +121,15 @@ Bitmap decodeFaxG4(std::span<const uint8_t> data, uint32_t width, uint32_t heigh
                    const char* format) {
   (void)Bitmap::checkedSize(width, height, 1);
   if (data.empty()) damagedFile(format, "no picture data");
-  const std::vector<uint8_t> tiff = wrapInTiff(data, width, height, 4, negative ? 1 : 0, dpi, format);
-  Bitmap b;
-  try {
-    b = decodeTiff(tiff, 1);
-  } catch (const rt::RuntimeError& e) {
-    // The TIFF around the data is ours: what failed is the file's group 4 data.
-    if (e.Number() != kErrDamaged) throw;
-    fail(kErrDamaged, QStringLiteral("The %1 file is damaged: its group 4 data cannot be decoded (%2)")
-                          .arg(QString::fromLatin1(format), e.Description()));
-  }
+  // The end-of-page codes go after the data, whether it has them or not (a page whose rows are all
+  // there is never read past its last row): data cut short then runs into codes that the decoder
+  // reports as a row ended early, rather than into nothing, where it may take the zero bits it
+  // pads the data with for the rest of the row without a word.
+  static constexpr uint8_t kEndOfPage[] = {0x00, 0x10, 0x01};
+  const std::vector<uint8_t> tiff = wrapInTiff(data, kEndOfPage, width, height, 4, negative ? 1 : 0, dpi, format);
+  // The TIFF around the data is ours: what fails in it is the file's group 4 data, data that
+  // breaks off before the last row included.
+  Bitmap b = decodeTiffFor(tiff, format);
   if (!dpi) {
     b.resolutionX = b.resolutionY = 0;
     b.resolutionUnit = 0;
@@ -136,9 +137,17 @@ Bitmap decodeFaxG4(std::span<const uint8_t> data, uint32_t width, uint32_t heigh
   return b;
 }
 
-Bitmap decodeCals(std::span<const uint8_t> data) {
+Bitmap decodeCals(std::span<const uint8_t> data, StoredExtras* extras) {
   if (data.size() < kCalsHeader) damagedFile("CALS", "the header is truncated");
   const auto header = data.first(kCalsHeader);
+  // The records that name the document and carry its notes: a file written anew says NONE in each.
+  if (extras) {
+    *extras = 0;
+    for (std::string_view key : {"srcdocid", "dstdocid", "txtfilid", "figid", "srcgph", "docls", "notes"}) {
+      const auto value = field(header, key);
+      if (value && !value->empty() && *value != "NONE" && *value != "none") *extras = kExtraComment;
+    }
+  }
   if (const auto type = field(header, "rtype")) {
     const auto t = number(*type);
     if (!t) damagedFile("CALS", "the raster type is not a number");

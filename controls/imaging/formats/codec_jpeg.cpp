@@ -6,6 +6,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <jpeglib.h>
 #include <jerror.h>
 
@@ -39,6 +40,44 @@ jpeg_error_mgr* installErrors(ErrorMgr& err) {
   err.pub.error_exit = onError;
   err.pub.emit_message = onMessage;
   return &err.pub;
+}
+
+bool startsWith(std::span<const uint8_t> body, std::string_view signature) {
+  return body.size() >= signature.size() && std::memcmp(body.data(), signature.data(), signature.size()) == 0;
+}
+
+// The end of the entropy-coded data that starts at at: the next marker that is not a stuffed byte
+// or a restart marker (or the end of the data).
+std::size_t afterScan(std::span<const uint8_t> d, std::size_t at) {
+  while (at < d.size()) {
+    const void* ff = std::memchr(d.data() + at, 0xFF, d.size() - at);
+    if (!ff) return d.size();
+    at = static_cast<std::size_t>(static_cast<const uint8_t*>(ff) - d.data());
+    if (at + 1 >= d.size()) return d.size();
+    const uint8_t next = d[at + 1];
+    if (next != 0x00 && next != 0xFF && (next < 0xD0 || next > 0xD7)) return at;
+    at += next == 0xFF ? 1 : 2;
+  }
+  return d.size();
+}
+
+// Whether a Photoshop segment (after its signature) holds IPTC data among its resources.
+bool holdsIptc(std::span<const uint8_t> r) {
+  std::size_t at = 0;
+  while (at + 7 <= r.size() && std::memcmp(r.data() + at, "8BIM", 4) == 0) {
+    const unsigned id = static_cast<unsigned>(r[at + 4] << 8 | r[at + 5]);
+    // A name of a length byte and its characters, padded to an even size.
+    const std::size_t name = (static_cast<std::size_t>(r[at + 6]) + 2) & ~std::size_t(1);
+    at += 6 + name;
+    if (at + 4 > r.size()) return false;
+    const std::size_t size = static_cast<std::size_t>(r[at]) << 24 | static_cast<std::size_t>(r[at + 1]) << 16 |
+                             static_cast<std::size_t>(r[at + 2]) << 8 | r[at + 3];
+    if (id == 0x0404) return size > 0;
+    at += 4;
+    if (size > r.size() - at) return false;
+    at += (size + 1) & ~std::size_t(1);
+  }
+  return false;
 }
 
 bool isExif(jpeg_decompress_struct& c) {
@@ -280,11 +319,63 @@ void runWriting(WritingJob& job) {
 
 }  // namespace
 
+// Camera data, XMP and IPTC data, a colour profile, comments, the table of further pictures of a
+// multi-picture file, and anything but padding after the end of the picture.
+StoredExtras jpegMetadata(std::span<const uint8_t> d) {
+  StoredExtras out = 0;
+  std::size_t at = 2;
+  while (at + 2 <= d.size()) {
+    if (d[at] != 0xFF) return out;
+    const uint8_t marker = d[at + 1];
+    if (marker == 0xFF) {
+      ++at;
+      continue;
+    }
+    if (marker == 0xD9) {
+      at += 2;
+      for (; at < d.size(); ++at)
+        if (d[at] != 0x00 && d[at] != 0xFF) return static_cast<StoredExtras>(out | kExtraMore);
+      return out;
+    }
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+      at += 2;
+      continue;
+    }
+    if (at + 4 > d.size()) return out;
+    const std::size_t length = static_cast<std::size_t>(d[at + 2] << 8 | d[at + 3]);
+    if (length < 2 || length > d.size() - at - 2) return out;
+    const std::span<const uint8_t> body = d.subspan(at + 4, length - 2);
+    using namespace std::string_view_literals;
+    switch (marker) {
+      case 0xE1:
+        if (startsWith(body, "Exif\0\0"sv)) out |= kExtraExif;
+        else if (startsWith(body, "http://ns.adobe.com/"sv)) out |= kExtraXmp;
+        break;
+      case 0xE2:
+        if (startsWith(body, "ICC_PROFILE\0"sv)) out |= kExtraIcc;
+        else if (startsWith(body, "MPF\0"sv)) out |= kExtraMore;
+        break;
+      case 0xED:
+        if (startsWith(body, "Photoshop 3.0\0"sv) && holdsIptc(body.subspan(14))) out |= kExtraIptc;
+        break;
+      case 0xFE:
+        if (!body.empty()) out |= kExtraComment;
+        break;
+      default:
+        break;
+    }
+    at += 2 + length;
+    if (marker == 0xDA) at = afterScan(d, at);
+  }
+  return out;
+}
+
 Bitmap decodeJpeg(std::span<const uint8_t> data, int16_t* formatOut, StoredExtras* extras) {
+  const StoredExtras metadata = extras ? jpegMetadata(data) : 0;
   int16_t format = kFormatJpeg;
   Bitmap b = decodeJpegReduced(data, 0, &format);
   if (formatOut) *formatOut = format;
-  if (extras) *extras = format == kFormatJpegCmyk ? kExtraCmyk : 0;
+  if (extras) *extras = static_cast<StoredExtras>((format == kFormatJpegCmyk ? kExtraCmyk : 0) | metadata);
   return b;
 }
 
@@ -295,6 +386,18 @@ JpegWriting jpegFileWriting(std::span<const uint8_t> data) {
   return job.out;
 }
 
+namespace {
+
+// A decode that failed is damage to the file the data came from, named by format.
+void reportFailure(const DecodeJob& job, const char* format) {
+  if (job.failure == 1)
+    failDamaged(QString::fromLatin1(format), QStringLiteral("its picture cannot be decoded"), QString::fromLatin1(job.message));
+  if (job.failure == 2) failDamaged(QString::fromLatin1(format), QStringLiteral("invalid picture size"));
+  if (job.failure == 3) pictureTooLarge(job.fullW, job.fullH);
+}
+
+}  // namespace
+
 Bitmap decodeJpegReduced(std::span<const uint8_t> data, int maxSide, int16_t* formatOut, int32_t* fullW, int32_t* fullH) {
   DecodeJob job;
   job.data = data;
@@ -302,11 +405,16 @@ Bitmap decodeJpegReduced(std::span<const uint8_t> data, int maxSide, int16_t* fo
   runDecode(job);
   if (fullW) *fullW = job.fullW;
   if (fullH) *fullH = job.fullH;
-  if (job.failure == 1)
-    failDamaged(QStringLiteral("JPEG"), QStringLiteral("its picture cannot be decoded"), QString::fromLatin1(job.message));
-  if (job.failure == 2) failDamaged(QStringLiteral("JPEG"), QStringLiteral("invalid picture size"));
-  if (job.failure == 3) pictureTooLarge(job.fullW, job.fullH);
+  reportFailure(job, "JPEG");
   if (formatOut) *formatOut = job.format;
+  return std::move(job.out);
+}
+
+Bitmap decodeJpegIn(std::span<const uint8_t> data, const char* format) {
+  DecodeJob job;
+  job.data = data;
+  runDecode(job);
+  reportFailure(job, format);
   return std::move(job.out);
 }
 

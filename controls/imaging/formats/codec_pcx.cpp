@@ -294,31 +294,30 @@ QByteArray pageBytes(const HeldFile& file, const DcxPage& p) {
   return file.read(static_cast<int64_t>(p.start), static_cast<int64_t>(p.end - p.start));
 }
 
+// The reader of a DCX file held open: its page table read once, a page read by its bytes alone.
+class DcxReader final : public PageReader {
+ public:
+  explicit DcxReader(const HeldFile& file) : PageReader(file), table_(dcxFileTable(file)) {
+    if (table_.empty()) fail(kErrDamaged, QStringLiteral("DCX: %1 holds no page").arg(file.path()));
+  }
+  const FormatEntry& entry() const override { return *formatEntry(kFormatDcx); }
+  int32_t pageCount() const override { return static_cast<int32_t>(table_.size()); }
+  Decoded page(int32_t page) const override {
+    if (page < 1 || page > pageCount()) fail(kErrBadPage, QStringLiteral("DCX: page %1 does not exist (%2 pages)").arg(page).arg(pageCount()));
+    Decoded d;
+    d.format = kFormatDcx;
+    d.bitmap = decodePcxAs(bytesOf(pageBytes(file(), table_[static_cast<std::size_t>(page - 1)])), "DCX");
+    return d;
+  }
+  PageNature nature(int32_t) const override { return {kFormatDcx, 0, 0}; }
+
+ private:
+  std::vector<DcxPage> table_;
+};
+
 }  // namespace
 
-OpenedFile readDcxDocument(const HeldFilePtr& file) {
-  const std::vector<DcxPage> pages = dcxFileTable(*file);
-  if (pages.empty()) fail(kErrDamaged, QStringLiteral("DCX: %1 holds no page").arg(file->path()));
-  OpenedFile f;
-  f.pages = static_cast<int32_t>(pages.size());
-  f.layers.resize(pages.size());
-  f.natures.assign(pages.size(), PageNature{kFormatDcx, 0, 0});
-  f.first.format = kFormatDcx;
-  f.first.bitmap = decodePcxAs(bytesOf(pageBytes(*file, pages[0])), "DCX");
-  return f;
-}
-
-int32_t dcxFilePageCount(const HeldFile& file) { return static_cast<int32_t>(dcxFileTable(file).size()); }
-
-Decoded readDcxPage(const HeldFile& file, int32_t page) {
-  const std::vector<DcxPage> pages = dcxFileTable(file);
-  if (page < 1 || page > static_cast<int32_t>(pages.size()))
-    fail(kErrBadPage, QStringLiteral("DCX: page %1 does not exist (%2 pages)").arg(page).arg(pages.size()));
-  Decoded d;
-  d.format = kFormatDcx;
-  d.bitmap = decodePcxAs(bytesOf(pageBytes(file, pages[static_cast<std::size_t>(page - 1)])), "DCX");
-  return d;
-}
+std::unique_ptr<const PageReader> dcxReader(const HeldFile& file) { return std::make_unique<DcxReader>(file); }
 
 int32_t dcxPageCount(std::span<const uint8_t> data) { return static_cast<int32_t>(dcxPages(data).size()); }
 

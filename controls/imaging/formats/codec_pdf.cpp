@@ -333,7 +333,8 @@ Bitmap decodePdf(std::span<const uint8_t> data, int32_t page) {
   if (page < 1 || page > static_cast<int32_t>(images.size()))
     fail(kErrBadPage, QStringLiteral("PDF: page %1 does not exist (%2 pages)").arg(page).arg(images.size()));
   const Image& img = images[static_cast<std::size_t>(page - 1)];
-  if (!img.fax) return decodeJpeg(img.data);
+  if (img.data.empty()) failDamaged(QStringLiteral("PDF"), QStringLiteral("the picture of page %1 holds no data").arg(page));
+  if (!img.fax) return decodeJpegIn(img.data, "PDF");
   const Value* parms = img.dict->get("DecodeParms");
   if (parms && parms->kind == Value::Array) parms = parms->array.size() == 1 ? &parms->array[0] : nullptr;
   if (parms && parms->kind != Value::Dict) parms = nullptr;

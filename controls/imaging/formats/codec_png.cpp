@@ -10,6 +10,7 @@
 #include <csetjmp>
 #include <cstring>
 #include <png.h>
+#include <string_view>
 
 namespace img {
 
@@ -238,9 +239,49 @@ bool identityGray(const Bitmap& b) {
   return true;
 }
 
+uint32_t be32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[3];
+}
+
+// What a text chunk keyed so holds: the raw profiles other tools keep in text chunks are the data
+// they name; the stamps that a writer puts in every file it makes (its name, the file's dates) are
+// nothing of the picture's; any other text is a comment.
+StoredExtras textMetadata(std::string_view key) {
+  if (key == "XML:com.adobe.xmp") return kExtraXmp;
+  if (key.starts_with("Raw profile type ")) {
+    const std::string_view type = key.substr(17);
+    if (type == "exif" || type == "APP1") return kExtraExif;
+    if (type == "iptc" || type == "8bim") return kExtraIptc;
+    if (type == "xmp") return kExtraXmp;
+    if (type == "icc" || type == "icm") return kExtraIcc;
+  }
+  if (key == "Software" || key.starts_with("date:")) return 0;
+  return kExtraComment;
+}
+
 }  // namespace
 
+// Camera data, a colour profile, text (XMP, raw profiles, comments) and the frames of an animation.
+StoredExtras pngMetadata(std::span<const uint8_t> d) {
+  StoredExtras out = 0;
+  std::size_t at = 8;
+  while (at + 12 <= d.size()) {
+    const uint32_t length = be32(d.data() + at);
+    if (length > d.size() - at - 12) return out;
+    const std::string_view type(reinterpret_cast<const char*>(d.data() + at + 4), 4);
+    const std::string_view body(reinterpret_cast<const char*>(d.data() + at + 8), length);
+    if (type == "IEND") return out;
+    if (type == "eXIf") out |= kExtraExif;
+    else if (type == "iCCP") out |= kExtraIcc;
+    else if (type == "acTL") out |= kExtraMore;
+    else if (type == "tEXt" || type == "zTXt" || type == "iTXt") out |= textMetadata(body.substr(0, body.find('\0')));
+    at += 12 + std::size_t(length);
+  }
+  return out;
+}
+
 Bitmap decodePng(std::span<const uint8_t> data, StoredExtras* extras) {
+  const StoredExtras metadata = extras ? pngMetadata(data) : 0;
   DecodeJob job;
   job.src.d = data;
   runDecode(job);
@@ -248,7 +289,8 @@ Bitmap decodePng(std::span<const uint8_t> data, StoredExtras* extras) {
   if (job.failure == 2) failDamaged(QStringLiteral("PNG"), QStringLiteral("invalid picture size"));
   if (job.failure == 3) pictureTooLarge(job.width, job.height);
   if (job.failure == 4) rt::Raise(rt::kErrCancel, QString(), QStringLiteral("The opening was cancelled."));
-  if (extras) *extras = static_cast<StoredExtras>((job.transparency ? kExtraTransparency : 0) | (job.deep ? kExtraDeepSamples : 0));
+  if (extras)
+    *extras = static_cast<StoredExtras>((job.transparency ? kExtraTransparency : 0) | (job.deep ? kExtraDeepSamples : 0) | metadata);
   return std::move(job.out);
 }
 

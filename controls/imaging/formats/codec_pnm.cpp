@@ -10,14 +10,20 @@ namespace img {
 
 namespace {
 
+// Passes a comment, from its '#' to the end of its line, and notes that the file holds one.
+void skipComment(ByteReader& r, bool& comments) {
+  comments = true;
+  while (!r.atEnd() && r.u8() != '\n') {
+  }
+}
+
 // Reads a decimal number after whitespace and comments; refuses values above limit.
-uint32_t number(ByteReader& r, uint32_t limit) {
+uint32_t number(ByteReader& r, uint32_t limit, bool& comments) {
   while (true) {
     if (r.atEnd()) r.damaged("file is truncated");
     const uint8_t c = r.u8();
     if (c == '#') {
-      while (!r.atEnd() && r.u8() != '\n') {
-      }
+      skipComment(r, comments);
       continue;
     }
     if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f') continue;
@@ -36,14 +42,13 @@ uint32_t number(ByteReader& r, uint32_t limit) {
 }
 
 // A plain PBM digit: single characters, separators optional.
-uint32_t bit(ByteReader& r) {
+uint32_t bit(ByteReader& r, bool& comments) {
   while (true) {
     if (r.atEnd()) r.damaged("file is truncated");
     const uint8_t c = r.u8();
     if (c == '0' || c == '1') return c - '0';
     if (c == '#') {
-      while (!r.atEnd() && r.u8() != '\n') {
-      }
+      skipComment(r, comments);
       continue;
     }
     if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f') continue;
@@ -61,16 +66,16 @@ Bitmap decodePnm(std::span<const uint8_t> data, int16_t* formatOut, StoredExtras
   const bool raw = kind >= 4;
   const int family = raw ? kind - 3 : kind;  // 1 bitmap, 2 graymap, 3 pixmap
   if (formatOut) *formatOut = family == 1 ? kFormatPbm : family == 2 ? kFormatPgm : kFormatPpm;
-  const uint32_t w = number(r, kMaxDimension), h = number(r, kMaxDimension);
+  // Comments are notes of the file's, which a file written anew does not carry.
+  bool comments = false;
+  const uint32_t w = number(r, kMaxDimension, comments), h = number(r, kMaxDimension, comments);
   if (w == 0 || h == 0) r.damaged("invalid size");
-  const uint32_t maxval = family == 1 ? 1 : number(r, 65535);
+  const uint32_t maxval = family == 1 ? 1 : number(r, 65535, comments);
   if (maxval == 0) r.damaged("maximum value is zero");
   const int outBpp = family == 1 ? 1 : family == 2 ? 8 : 24;
   Bitmap::checkedSize(w, h, outBpp);
   const int samples = family == 3 ? 3 : 1;
   const int sampleBytes = maxval > 255 ? 2 : 1;
-  // Samples finer than 8 bits are read as the nearest of 256 levels.
-  if (extras) *extras = maxval > 255 ? kExtraDeepSamples : 0;
   const uint64_t count = static_cast<uint64_t>(w) * h * samples;
   if (raw) {
     if (r.atEnd()) r.damaged("file is truncated");
@@ -90,14 +95,15 @@ Bitmap decodePnm(std::span<const uint8_t> data, int16_t* formatOut, StoredExtras
         std::memcpy(d, s.data(), s.size());
       } else {
         for (uint32_t x = 0; x < w; ++x)
-          if (bit(r)) d[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+          if (bit(r, comments)) d[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
       }
     }
+    if (extras) *extras = comments ? kExtraComment : 0;
     return b;
   }
   auto sample = [&]() -> uint8_t {
     uint32_t v;
-    if (!raw) v = number(r, maxval);
+    if (!raw) v = number(r, maxval, comments);
     else if (sampleBytes == 2) {
       const uint8_t hi = r.u8();
       v = static_cast<uint32_t>(hi << 8 | r.u8());
@@ -119,6 +125,8 @@ Bitmap decodePnm(std::span<const uint8_t> data, int16_t* formatOut, StoredExtras
       }
     }
   }
+  // Samples finer than 8 bits are read as the nearest of 256 levels.
+  if (extras) *extras = static_cast<StoredExtras>((maxval > 255 ? kExtraDeepSamples : 0) | (comments ? kExtraComment : 0));
   return b;
 }
 

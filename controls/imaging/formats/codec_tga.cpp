@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace img {
 
@@ -14,6 +15,25 @@ QRgb colourOf(const uint8_t* p, int bits) {
     return qRgb(((v >> 10) & 31) * 255 / 31, ((v >> 5) & 31) * 255 / 31, (v & 31) * 255 / 31);
   }
   return qRgb(p[2], p[1], p[0]);
+}
+
+// Whether text of the file's own stands in a field: anything but blanks and zero bytes.
+bool holdsText(std::span<const uint8_t> field) {
+  return std::any_of(field.begin(), field.end(), [](uint8_t c) { return c != 0 && c != ' '; });
+}
+
+// The notes a file carries beside its picture: the identification field after the header, and the
+// author and comments of a version 2 extension area (found through the footer at the file's end).
+bool holdsNotes(std::span<const uint8_t> data, uint8_t idLength) {
+  if (idLength > 0 && data.size() >= 18u + idLength && holdsText(data.subspan(18, idLength))) return true;
+  constexpr std::string_view kSignature("TRUEVISION-XFILE.\0", 18);
+  if (data.size() < 26 + 18 || std::memcmp(data.data() + data.size() - 18, kSignature.data(), 18) != 0) return false;
+  const uint8_t* footer = data.data() + data.size() - 26;
+  const uint32_t area = static_cast<uint32_t>(footer[0] | footer[1] << 8 | footer[2] << 16 | static_cast<uint32_t>(footer[3]) << 24);
+  // Author (41 bytes) and comments (4 lines of 81) follow the area's size.
+  constexpr std::size_t kNotesEnd = 2 + 41 + 324;
+  if (area < 18 || area > data.size() - 26 || kNotesEnd > data.size() - 26 - area) return false;
+  return holdsText(data.subspan(area + 2, 41 + 324));
 }
 }  // namespace
 
@@ -37,7 +57,9 @@ Bitmap decodeTga(std::span<const uint8_t> data, StoredExtras* extras) {
   if (base == 2 && depth != 15 && depth != 16 && depth != 24 && depth != 32) r.damaged("unsupported depth");
   if (base == 3 && depth != 8) r.damaged("unsupported grey depth");
   // Alpha bits in 32-bit pixels are let go: the picture as read is opaque.
-  if (extras) *extras = base == 2 && depth == 32 && (descriptor & 0x0F) != 0 ? kExtraTransparency : 0;
+  if (extras)
+    *extras = static_cast<StoredExtras>((base == 2 && depth == 32 && (descriptor & 0x0F) != 0 ? kExtraTransparency : 0) |
+                                        (holdsNotes(data, idLength) ? kExtraComment : 0));
   r.skip(idLength);
   std::vector<QRgb> palette(256, qRgb(0, 0, 0));
   if (cmapType == 1) {

@@ -9,6 +9,13 @@ int16_t sniff(std::span<const uint8_t> h, const QString& suffix) {
   return looksLikeCals(h) || suffix == QLatin1String("cal") || suffix == QLatin1String("ct1") ? kFormatCals : kFormatNone;
 }
 
+Decoded decode(std::span<const uint8_t> data, int32_t) {
+  Decoded d;
+  d.format = kFormatCals;
+  d.bitmap = decodeCals(data, &d.extras);
+  return d;
+}
+
 std::vector<uint8_t> encode(const Bitmap& b, const SaveOptions&) { return encodeCals(b); }
 
 }  // namespace
@@ -19,7 +26,7 @@ const FormatEntry& cals() {
       .extensions = "cal ct1",
       .codes = {{kFormatCals, "CALS"}},
       .sniff = sniff,
-      .decode = decodeOnePage<kFormatCals, decodeCals>,
+      .decode = decode,
       .writer = onePageWriterOf<encode>,
       .keeps = kinds(PixelKind::Bilevel),
       .onePageCode = kFormatCals,

@@ -56,7 +56,6 @@ enum TiffCompression : int32_t {
 };
 
 inline bool isTiffFormat(int code) { return code == kFormatTiff || (code >= 13 && code <= 19) || code == 26; }
-inline bool isJpegFormat(int code) { return code == 8 || code == 11 || code == 27 || code == 28 || code == 31; }
 
 // The TIFF format code that a file of this compression reports (codeCompression, in
 // formats/format_entry.h, gives the way back).

@@ -7,6 +7,7 @@
 // file dialogs' lists and the save rules all ask it; a new format is a new entry.
 #include "controls/imaging/codec.h"
 #include "controls/imaging/formats/format_codes.h"
+#include "controls/imaging/page_reader.h"
 
 #include <QString>
 #include <QStringList>
@@ -48,6 +49,12 @@ class PageWriter {
   // Adds a page, with the options resolved for it (a TIFF page's own compression); gives the page
   // as it is now stored (the code a reader reports for it ...).
   virtual PageNature addPage(const Bitmap& page, const SaveOptions& o) = 0;
+  // The same for a page that is (or, edited, was) page originPage of origin: a format that keeps
+  // what such a page holds beside its picture (a TIFF page's tags) carries it over.
+  virtual PageNature addPageOf(const Bitmap& page, const SaveOptions& o, const HeldFile* origin, int32_t originPage) {
+    (void)origin, (void)originPage;
+    return addPage(page, o);
+  }
   // Adds page page (from 1) of a file as it is stored there, with this layer, without decoding it,
   // where the format can: gives the page as stored, or a nature of code 0 when the page is to be
   // decoded and added anew.
@@ -79,16 +86,8 @@ struct PageRoute {
   bool copy = false;           // it goes over as its file stores it, losing nothing
   StoredExtras loses = 0;      // what of its stored page the written page lacks
   bool approximate = false;    // the written pixels come back close to the picture, not equal
+  PixelKinds exactKinds = 0;   // ... except for pages of these kinds, which the writer keeps exactly
   bool keepsLayer = false;     // annotations are written as annotations; otherwise burned into the picture
-};
-
-// Reading through the file itself rather than its bytes in memory: a long multi-page file stays on
-// disk and a page is found by its offset.
-struct FileReading {
-  OpenedFile (*openDocument)(const HeldFilePtr& file);
-  Decoded (*readPage)(const HeldFile& file, int32_t page);
-  Decoded (*readPageForDisplay)(const HeldFile& file, int32_t page, int maxSide, int32_t& fullW, int32_t& fullH);
-  int32_t (*pageCount)(const HeldFile& file);
 };
 
 struct FormatEntry {
@@ -105,7 +104,10 @@ struct FormatEntry {
   int32_t (*pageCount)(std::span<const uint8_t> data) = nullptr;
   // A page reduced while it is decoded, at least maxSide long, where the format allows it.
   Decoded (*decodeForDisplay)(std::span<const uint8_t> data, int maxSide, int32_t& fullW, int32_t& fullH) = nullptr;
-  const FileReading* fileReading = nullptr;
+  // The reader of a held file of this format, for a format read through the file itself rather
+  // than its bytes in memory (a long multi-page file stays on disk, a page found by its offset);
+  // null: the file is read whole and decoded for each page.
+  std::unique_ptr<const PageReader> (*openReader)(const HeldFile& file) = nullptr;
   // The writer of a file of this format on the descriptor fd (which stays the caller's); null when
   // the format is not written. path names the document in messages.
   std::unique_ptr<PageWriter> (*writer)(int fd, const QString& path, const SaveOptions& o) = nullptr;
@@ -114,6 +116,10 @@ struct FormatEntry {
   bool lossy = false;      // pages come back close to what was written, not equal
   // Read but never written: a document of it is saved as TIFF, beside it, after a question.
   bool readOnly = false;
+  // What its reader passes over in a file, in words for messages ("its PostScript"); null when the
+  // reader takes a file whole. The pages read are not all the file holds, so no save writes over
+  // such a file or takes it away unasked: what is written goes beside it.
+  const char* unread = nullptr;
   // A multi-page document: the code a document of this format with several pages is written as
   // (PCX documents become DCX), and the code of one page (a DCX of one page becomes PCX).
   int16_t onePageCode = 0;
@@ -127,11 +133,12 @@ struct FormatEntry {
   // quality); own is how the page was written when it was stored approximately. Null: the
   // document's options as they are.
   SaveOptions (*pageOptions)(const PageSource& page, const WriteChoice& choice, const std::optional<JpegWriting>& own) = nullptr;
-  // How a page stored approximately was written (its file's quality tables and colour sampling).
+  // How a page stored approximately was written (its file's quality tables and colour sampling),
+  // for a format read whole; a reader of its own tells it itself.
   std::optional<JpegWriting> (*storedWriting)(const HeldFile& file, int32_t page) = nullptr;
 
   int16_t code() const { return codes.front().code; }
-  bool readable() const { return decode != nullptr || fileReading != nullptr; }
+  bool readable() const { return decode != nullptr || openReader != nullptr; }
   bool written() const { return writer != nullptr; }
   bool holdsPages() const { return severalPagesCode != 0; }
   QStringList extensionList() const;
@@ -150,8 +157,6 @@ const FormatEntry* formatEntry(int code);
 QString formatDescription(int code);
 // The TIFF compression a code stands for; -1 for a code of no kind of TIFF.
 int32_t codeCompression(int code);
-// The entry of the file a held file is (by its first bytes, and its name for formats known by it).
-const FormatEntry* entryOfFile(const HeldFile& file);
 // The code a document of this format with this many pages is written in; 0 when it cannot be.
 // Formats that are read but not written are written as TIFF.
 int16_t saveFormatFor(int code, int pages);

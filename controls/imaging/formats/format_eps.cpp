@@ -22,6 +22,7 @@ const FormatEntry& eps() {
       .sniff = sniff,
       .decode = decodeOnePage<kFormatEps, decodeEps>,
       .readOnly = true,
+      .unread = "its PostScript drawing (only its preview is read)",
   };
   return e;
 }

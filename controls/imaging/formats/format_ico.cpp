@@ -19,6 +19,7 @@ const FormatEntry& ico() {
       .sniff = sniff,
       .decode = decodeOnePage<kFormatIco, decodeIco>,
       .readOnly = true,
+      .unread = "its pictures other than the largest",
   };
   return e;
 }

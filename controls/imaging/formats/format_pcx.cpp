@@ -22,16 +22,6 @@ Decoded decodePage(std::span<const uint8_t> data, int32_t page) {
 
 std::vector<uint8_t> encode(const Bitmap& b, const SaveOptions&) { return encodePcx(b); }
 
-// A long DCX is read page by page through its page table, not whole for every page.
-Decoded readDcxPageForDisplay(const HeldFile& file, int32_t page, int, int32_t& fullW, int32_t& fullH) {
-  Decoded d = readDcxPage(file, page);
-  fullW = d.bitmap.width();
-  fullH = d.bitmap.height();
-  return d;
-}
-
-const FileReading kDcxFile{readDcxDocument, readDcxPage, readDcxPageForDisplay, dcxFilePageCount};
-
 }  // namespace
 
 const FormatEntry& pcx() {
@@ -58,7 +48,8 @@ const FormatEntry& dcx() {
       .sniff = sniffDcx,
       .decode = decodePage,
       .pageCount = dcxPageCount,
-      .fileReading = &kDcxFile,
+      // A long DCX is read page by page through its page table, not whole for every page.
+      .openReader = dcxReader,
       .writer = dcxWriter,
       .maxPages = kDcxMaxPages,
       .keeps = kEveryKind,

@@ -28,6 +28,7 @@ const FormatEntry& pdf() {
       .decode = decode,
       .pageCount = pdfPageCount,
       .readOnly = true,
+      .unread = "its text, its drawings and every page that is not a scanned picture",
   };
   return e;
 }

@@ -1,6 +1,7 @@
 // TIFF: many pages, every depth, and a compression of its own for each page; the annotation layer
 // of a page travels in a private tag. Long files are read through the file, a page by its offset.
 #include "controls/imaging/formats/entries.h"
+#include "controls/imaging/formats/tiff_handles.h"
 
 namespace img::formats {
 
@@ -20,12 +21,6 @@ Decoded decode(std::span<const uint8_t> data, int32_t page) {
   return d;
 }
 
-Decoded readPageForDisplay(const HeldFile& file, int32_t page, int maxSide, int32_t& fullW, int32_t& fullH) {
-  return readTiffFileReduced(file, page, maxSide, &fullW, &fullH);
-}
-
-const FileReading kFile{readTiffDocument, readTiffFile, readPageForDisplay, tiffFilePageCount};
-
 // The compression a stored TIFF page has as the options number it; -1 for a page of no TIFF file, or
 // of a compression the options do not name.
 int32_t ownCompression(const PageSource& page) {
@@ -42,16 +37,19 @@ int32_t compressionOf(const PageSource& page, const WriteChoice& choice) {
 
 // An unchanged page of a TIFF file goes over as it is stored, whatever its samples, unless every
 // page is to have a compression it does not have; a page written anew keeps its annotations as
-// annotations and loses what its stored page held beyond the picture.
+// annotations, the tags beside its picture, and loses what its stored page held beyond the
+// picture. Tags no copy carries are lost either way.
 PageRoute route(const PageSource& page, const WriteChoice& choice) {
   PageRoute r;
   r.keepsLayer = true;
-  const bool sameOrder = !(page.nature.extras & kExtraDeepSamples) ||
-                         ((page.nature.flags & kPageBigEndian) != 0) == (choice.options.tiffByteOrder == 1);
-  r.copy = page.stored && page.from == &tiff() && (page.nature.flags & kPageCopyable) && sameOrder &&
+  r.copy = page.stored && page.from == &tiff() && tiff::copiesAsStored(page.nature, choice.options.tiffByteOrder == 1) &&
            (!choice.compressionChosen || ownCompression(page) == choice.options.tiffCompression);
-  r.loses = r.copy ? 0 : page.nature.extras;
+  r.loses = r.copy ? page.nature.extras & kExtraUncopiedTags : page.nature.extras;
   r.approximate = !r.copy && compressionOf(page, choice) == kTiffJpeg;
+  // JPEG holds greys and colours: other pages take a compression that keeps them exactly.
+  if (r.approximate)
+    for (PixelKind k : {PixelKind::Bilevel, PixelKind::Grey, PixelKind::Palette, PixelKind::Colour})
+      if (tiff::compressionHolding(k, kTiffJpeg) != kTiffJpeg) r.exactKinds |= kinds(k);
   return r;
 }
 
@@ -87,7 +85,7 @@ const FormatEntry& tiff() {
       .sniff = sniff,
       .decode = decode,
       .pageCount = tiffPageCount,
-      .fileReading = &kFile,
+      .openReader = tiffReader,
       .writer = tiffWriter,
       // As many pages as a chain of directories may hold.
       .maxPages = 1 << 20,
@@ -97,7 +95,6 @@ const FormatEntry& tiff() {
       .convertItem = "4  TIF - Tagged Image File Format (Uncompressed)",
       .route = route,
       .pageOptions = pageOptions,
-      .storedWriting = tiffPageWriting,
   };
   return e;
 }

@@ -36,6 +36,13 @@ QString extrasWords(StoredExtras extras) {
   if (extras & kExtraTransparency) l << QStringLiteral("transparency");
   if (extras & kExtraDeepSamples) l << QStringLiteral("samples of more than 8 bits");
   if (extras & kExtraCmyk) l << QStringLiteral("CMYK colours");
+  if (extras & kExtraExif) l << QStringLiteral("EXIF data");
+  if (extras & kExtraXmp) l << QStringLiteral("XMP data");
+  if (extras & kExtraIptc) l << QStringLiteral("IPTC data");
+  if (extras & kExtraIcc) l << QStringLiteral("a colour profile");
+  if (extras & kExtraComment) l << QStringLiteral("comments");
+  if (extras & kExtraMore) l << QStringLiteral("further pictures or data");
+  if (extras & kExtraUncopiedTags) l << QStringLiteral("TIFF tags that cannot be copied (sub-images, unreadable tags)");
   return l.join(QStringLiteral(", "));
 }
 
@@ -48,13 +55,7 @@ PageRoute copyOnePage(const FormatEntry& e, const PageSource& page, const WriteC
 }
 
 void writeAllTo(int fd, std::span<const uint8_t> bytes, const QString& path) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) rt::raiseWriting(path, n < 0 ? errno : ENOSPC);
-    done += static_cast<std::size_t>(n);
-  }
+  if (const int err = plat::writeAll(fd, bytes.data(), bytes.size())) rt::raiseWriting(path, err);
 }
 
 namespace {
@@ -71,7 +72,7 @@ class OnePageWriter final : public PageWriter {
   }
   // The file of one page as it is, byte for byte: a file of this format that was not changed.
   PageNature copyPage(const HeldFile& file, int32_t page, const PageNature& nature, const std::vector<uint8_t>& layer) override {
-    if (page != 1 || !layer.empty() || entryOfFile(file) != formatEntry(format_)) return {};
+    if (page != 1 || !layer.empty() || &file.pages().entry() != formatEntry(format_)) return {};
     onlyOne();
     const QByteArray bytes = file.readAll();
     writeAllTo(fd_, {reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())}, path_);

@@ -125,17 +125,38 @@ TEST(Cals, DamagedHeadersAreRefused) {
   }
 }
 
-TEST(Cals, DamagedDataStaysInside) {
-  // Cut or scrambled group 4 data gives an error or a page of the header's size, never more.
+// A page cut short is refused, wherever the cut falls: it is never shown with blank paper where its
+// lost rows were. The one cut the fax decoder cannot tell, at the boundary of two codes inside the
+// last row, blanks no more than the end of that row.
+TEST(Cals, ACutPageIsRefusedNamingTheRowWhereItsDataBreaksOff) {
+  const Bitmap whole = page();
+  const auto good = calsFile(recordsWith("rorient: 000,270"), g4Strip(whole));
+  const int h = whole.height();
+  for (std::size_t n = 2049; n < good.size(); ++n) {
+    SCOPED_TRACE(n);
+    try {
+      const Decoded d = decodeMemory(std::span(good).first(n), 1);
+      const QRect aboveTheLastRow(0, 0, whole.width(), h - 1);
+      EXPECT_TRUE(samePixels(crop(d.bitmap, aboveTheLastRow), crop(whole, aboveTheLastRow)));
+    } catch (const rt::RuntimeError& e) {
+      EXPECT_EQ(e.Number(), kErrDamaged);
+      EXPECT_TRUE(e.Description().startsWith(QStringLiteral("The CALS file is damaged"))) << e.what();
+    }
+  }
+  // Half of the data: the message says where the page breaks off.
+  try {
+    (void)decodeMemory(std::span(good).first(2048 + (good.size() - 2048) / 2), 1);
+    ADD_FAILURE() << "half the data was taken for the page";
+  } catch (const rt::RuntimeError& e) {
+    EXPECT_TRUE(e.Description().contains(QStringLiteral("breaks off at row 31 of 61"))) << e.what();
+  }
+}
+
+TEST(Cals, ScrambledDataGivesAnErrorOrAPageOfTheHeadersSize) {
   const auto good = calsFile(recordsWith("rorient: 000,270"), g4Strip(page()));
-  std::vector<std::vector<uint8_t>> inputs;
-  for (std::size_t n = 2049; n < good.size(); n += 7) inputs.emplace_back(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(n));
   for (int seed = 1; seed <= 20; ++seed) {
     auto v = good;
     for (std::size_t i = 2048; i < v.size(); ++i) v[i] = static_cast<uint8_t>(v[i] ^ ((i * 131 + seed * 7) % 251 == 0 ? 0xFF : 0));
-    inputs.push_back(v);
-  }
-  for (const auto& v : inputs) {
     try {
       const Decoded d = decodeMemory(v, 1);
       EXPECT_EQ(d.bitmap.width(), 203);

@@ -5,6 +5,8 @@
 #include "tests/controls/imaging/fixtures.h"
 
 #include <QFile>
+#include <QRegularExpression>
+#include <tiffio.h>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -83,6 +85,71 @@ TEST(DamagedTiff, TruncatedAndGarbage) {
   expectDamaged(t, "tiff with cut directory");
   std::vector<uint8_t> g = {'M', 'M', 0, 42, 0xFF, 0xFF, 0xFF, 0xFF};
   expectDamaged(g, "tiff with bad offset");
+}
+
+// A fax page whose strip holds less data than its rows need (the strip's byte count agrees with
+// the file, so nothing is cut from the reader's point of view) is refused, not shown with blank rows
+// where the data ran out.
+TEST(DamagedTiff, AFaxStripWhoseDataBreaksOffIsRefusedWithItsRow) {
+  testsupport::TempDir dir;
+  const Bitmap page = pattern(203, 64, 1);
+  struct Case {
+    uint16_t compression;
+    uint32_t group3Options;
+    const char* name;
+  };
+  for (const Case& c : {Case{COMPRESSION_CCITTFAX4, 0, "group 4"}, Case{COMPRESSION_CCITTFAX3, GROUP3OPT_2DENCODING, "group 3, 2D"},
+                        Case{COMPRESSION_CCITTFAX3, 0, "group 3"}, Case{COMPRESSION_CCITTRLE, 0, "run length"}}) {
+    SCOPED_TRACE(c.name);
+    // The page in strips of 16 rows, then the same strips again with the third cut in half.
+    const QString whole = dir.file(QStringLiteral("whole.tif")), cut = dir.file(QStringLiteral("cut.tif"));
+    auto open = [&](const QString& path) {
+      TIFF* t = TIFFOpen(QFile::encodeName(path).constData(), "w");
+      TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 203u);
+      TIFFSetField(t, TIFFTAG_IMAGELENGTH, 64u);
+      TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
+      TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+      TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+      TIFFSetField(t, TIFFTAG_COMPRESSION, c.compression);
+      if (c.compression == COMPRESSION_CCITTFAX3) TIFFSetField(t, TIFFTAG_GROUP3OPTIONS, c.group3Options);
+      TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 16u);
+      return t;
+    };
+    TIFF* t = open(whole);
+    ASSERT_NE(t, nullptr);
+    for (uint32_t y = 0; y < 64; ++y) {
+      std::vector<uint8_t> row(page.row(static_cast<int32_t>(y)), page.row(static_cast<int32_t>(y)) + 26);
+      ASSERT_GE(TIFFWriteScanline(t, row.data(), y, 0), 0);
+    }
+    TIFFClose(t);
+    std::vector<std::vector<uint8_t>> strips;
+    t = TIFFOpen(QFile::encodeName(whole).constData(), "r");
+    for (uint32_t s = 0; s < TIFFNumberOfStrips(t); ++s) {
+      std::vector<uint8_t> raw(static_cast<std::size_t>(TIFFRawStripSize(t, s)));
+      TIFFReadRawStrip(t, s, raw.data(), static_cast<tmsize_t>(raw.size()));
+      strips.push_back(std::move(raw));
+    }
+    TIFFClose(t);
+    ASSERT_EQ(strips.size(), 4u);
+    EXPECT_TRUE(imgtest::samePixels(readFilePage(whole, 1).bitmap, page));
+    t = open(cut);
+    for (uint32_t s = 0; s < 4; ++s) {
+      const std::size_t keep = s == 2 ? strips[s].size() / 2 : strips[s].size();
+      TIFFWriteRawStrip(t, s, strips[s].data(), static_cast<tmsize_t>(keep));
+    }
+    TIFFClose(t);
+    try {
+      (void)readFilePage(cut, 1);
+      ADD_FAILURE() << "the page was shown";
+    } catch (const rt::RuntimeError& e) {
+      EXPECT_EQ(e.Number(), kErrDamaged) << e.what();
+      // The third strip holds rows 33 to 48; its data reaches at most row 47.
+      if (c.compression == COMPRESSION_CCITTFAX4) {
+        EXPECT_TRUE(e.Description().contains(QRegularExpression(QStringLiteral("breaks off at row (3[3-9]|4[0-7]) of 64"))))
+            << e.what();
+      }
+    }
+  }
 }
 
 TEST(Damaged, UnknownBytes) {

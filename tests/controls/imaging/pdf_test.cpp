@@ -143,3 +143,44 @@ TEST(Pdf, WhatCannotBeReadSaysSo) {
     }
   }
 }
+
+// A picture of a PDF that cannot be read makes the PDF damaged: the message names the PDF, never the
+// kind of data inside it as if that were the file.
+TEST(Pdf, APictureThatCannotBeReadIsDamageToThePdf) {
+  const auto jpeg = savedBytes(imgtest::smoothPattern(40, 30), kFormatJpeg);
+  const std::vector<uint8_t> garbled(jpeg.begin(), jpeg.begin() + 40);
+  auto jpegImage = [](const std::vector<uint8_t>& data) {
+    return Object{"<< /Subtype /Image /Width 40 /Height 30 /BitsPerComponent 8 /ColorSpace /DeviceRGB /Filter /DCTDecode "
+                  "/Length {LEN} >>",
+                  data};
+  };
+  // Many pictures, each without data.
+  std::vector<Object> empties(2000, jpegImage({}));
+  struct Case {
+    std::vector<Object> objects;
+    const char* what;
+  };
+  const std::vector<Case> cases = {
+      {{jpegImage({})}, "a JPEG picture without data"},
+      {empties, "2,000 JPEG pictures without data"},
+      {{jpegImage(garbled)}, "a JPEG picture cut short"},
+      {{faxImage(kG4, {})}, "a fax picture without data"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir dir;
+    const QString path = dir.file(QStringLiteral("scan.pdf"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    const auto pdf = pdfFile(document(c.objects));
+    f.write(reinterpret_cast<const char*>(pdf.data()), static_cast<qint64>(pdf.size()));
+    f.close();
+    try {
+      (void)readFilePage(path, 1);
+      ADD_FAILURE() << "read";
+    } catch (const rt::RuntimeError& e) {
+      EXPECT_EQ(e.Number(), kErrDamaged);
+      EXPECT_TRUE(e.Description().startsWith(QStringLiteral("The PDF file ") + path + QStringLiteral(" is damaged"))) << e.what();
+    }
+  }
+}

@@ -134,11 +134,19 @@ TEST_F(ScanningTest, ProgressShowsWhileAPageIsRead) {
   for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_FALSE(qobject_cast<QProgressDialog*>(w) && w->isVisible());
 }
 
-TEST_F(ScanningTest, NoSourceRaisesTheQuietError) {
+// No device to scan from is a failure to say, not the quiet end of a cancel.
+TEST_F(ScanningTest, NoSourceRaisesAnErrorToSayNotTheQuietOne) {
   write("dll.conf", "\n");
   twn.OpenSourceManager();
   EXPECT_EQ(twn.SourceCount(), 0);
-  EXPECT_EQ(acquire(), ScanningControl::kErrNoSource);
+  EXPECT_EQ(acquire(), ScanningControl::kErrNoScanner);
+  try {
+    twn.SelectSource();
+    ADD_FAILURE() << "a source was selected";
+  } catch (const rt::RuntimeError& e) {
+    EXPECT_EQ(e.Number(), ScanningControl::kErrNoScanner);
+    EXPECT_EQ(e.Description(), QStringLiteral("No scanner source is available."));
+  }
 }
 
 TEST_F(ScanningTest, AnInvalidScanAreaIsRefused) {
