@@ -187,16 +187,21 @@ frmImgClntForm* window() {
   return w;
 }
 
-// Opens path in the main window and waits for the strip's pictures, as a user waits for the
-// window to settle before saving; false (and said) when it did not open.
-bool openInWindow(const QString& path) {
+// Waits until the strip has made its pictures, as a user sees the window settle.
+void settle() {
   frmImgClntForm* w = window();
-  w->fnOpenImgFile(path);
+  while (w->ThumbsLoading()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// Opens path in the main window and lets it settle before anything is saved; false (and said)
+// when it did not open.
+bool openInWindow(const QString& path) {
+  window()->fnOpenImgFile(path);
   if (ws::document().pageCount() < 1 || ws::document().state().path != path) {
     std::fprintf(stderr, "%s did not open\n", qPrintable(path));
     return false;
   }
-  while (w->ThumbsLoading()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  settle();
   return true;
 }
 
@@ -209,8 +214,10 @@ void convert(const QString& path, int16_t format, int32_t compression) {
 }
 
 // Closes the document as File > Close does, giving back the memory it freed, so that what the
-// next document holds is its own.
+// next document holds is its own. The strip's pictures of the document as last saved are made
+// first: none is still being made, and its memory freed later, when the rest is given back.
 void closeDocument() {
+  settle();
   bool ok = false;
   window()->fnCloseFile(true, ok);
   img::giveBackFreeMemory();
@@ -270,7 +277,9 @@ int dcx(const QString& path) {
     if (round > 0) given.putBack();
     once.run([&] {
       bytes = 0;
-      for (int32_t p = 1; p <= pages; ++p) bytes += img::encodePcx(img::readFilePage(path, p).bitmap).size();
+      // One reader for the whole file, as the document has.
+      const img::HeldFilePtr file = img::HeldFile::open(path);
+      for (int32_t p = 1; p <= pages; ++p) bytes += img::encodePcx(img::readFilePage(*file, p).bitmap).size();
     });
     img::giveBackFreeMemory();
     if (!openInWindow(path)) return 1;
