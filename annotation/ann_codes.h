@@ -59,6 +59,12 @@ inline constexpr int32_t TOOL_LAST = TOOL_BUTTON;
 inline constexpr int TOOL_COUNT = 11;
 constexpr bool annIsTool(int32_t tool) { return tool >= TOOL_FIRST && tool <= TOOL_LAST; }
 constexpr int annToolIndex(int32_t tool) { return tool - TOOL_FIRST; }
+// The kinds of element: every tool but the pointer.
+constexpr bool annIsElementKind(int32_t kind) { return kind >= TOOL_TEXT && kind <= TOOL_BUTTON; }
+// Kinds whose geometry is their points, their rect only the bounds of those.
+constexpr bool annIsPointKind(int32_t kind) { return kind >= TOOL_POLYGON && kind <= TOOL_FREEHAND; }
+// Kinds whose geometry is their rect: the element kinds that are not point kinds.
+constexpr bool annIsRectKind(int32_t kind) { return annIsElementKind(kind) && !annIsPointKind(kind); }
 
 // Element properties (values int32 unless noted; colours 0x00BBGGRR).
 inline constexpr int32_t PROP_PEN_COLOR = 1;

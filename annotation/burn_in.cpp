@@ -4,8 +4,11 @@
 #include <QPainter>
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -189,26 +192,153 @@ class MarkColours {
   std::unordered_map<QRgb, uint8_t> chosen_;
 };
 
-// The indexed picture of the canvas: pixels of the page take the nearest colour of the table,
-// without dithering, so that annotations keep clean edges; pixels the annotations changed take
-// their colour through MarkColours, against the background of the page (its most frequent
-// colour among the pixels no annotation covers). The table may gain the marks' colours in its
-// free entries (mayAdd; defined: how many entries the page's table gave).
-QImage IndexedCanvas(const QImage& canvas, const QImage& page, QList<QRgb>& palette, int defined, bool mayAdd) {
-  QImage indexed = canvas.convertToFormat(QImage::Format_Indexed8, palette, Qt::ThresholdDither | Qt::AvoidDither);
+// Packs a row of table entries at 1, 4 or 8 bits a pixel.
+void packRow(int bits, const uchar* entries, int32_t width, uint8_t* out) {
+  if (bits == 8) {
+    std::memcpy(out, entries, std::size_t(width));
+  } else if (bits == 4) {
+    for (int32_t x = 0; x < width; ++x) out[x / 2] |= uint8_t((entries[x] & 0x0F) << (x % 2 ? 0 : 4));
+  } else {
+    for (int32_t x = 0; x < width; ++x)
+      if (entries[x] & 1) out[x / 8] |= uint8_t(0x80 >> (x % 8));
+  }
+}
+
+// The page under the annotations, a row at a time: the colour of each pixel as it was, and the
+// entry of the target's table it takes where no annotation covers it (the nearest colour,
+// without dithering, so that annotations keep clean edges).
+class PageRows {
+ public:
+  virtual ~PageRows() = default;
+  virtual void Row(int32_t y, const QRgb** was, const uchar** entries) = 0;
+  // Whether row y of the canvas is the page's row as it was, counting its entries when it is.
+  virtual bool SameRow(int32_t y, const QRgb* now, int32_t width, std::array<uint64_t, 256>& uses) {
+    const QRgb* was = nullptr;
+    const uchar* entries = nullptr;
+    Row(y, &was, &entries);
+    if (std::memcmp(now, was, size_t(width) * sizeof(QRgb)) != 0) return false;
+    for (int32_t x = 0; x < width; ++x) ++uses[entries[x]];
+    return true;
+  }
+  // Packs row y as the page had it.
+  virtual void PackSameRow(int32_t y, int bits, int32_t width, uint8_t* out) {
+    const QRgb* was = nullptr;
+    const uchar* entries = nullptr;
+    Row(y, &was, &entries);
+    packRow(bits, entries, width, out);
+  }
+};
+
+// A page of 1, 4 or 8 bits a pixel read in place from its packed rows: no copy of it is made, and
+// each of its colours is matched to the table once. A bilevel page burned into a bilevel picture
+// is compared and packed eight pixels at a time.
+class IndexedPageRows final : public PageRows {
+ public:
+  IndexedPageRows(const plat::IndexedRows& rows, const QList<QRgb>& palette, int bits) : rows_(rows) {
+    QImage colours(int(rows.colours.size()), 1, QImage::Format_RGB32);
+    for (size_t i = 0; i < rows.colours.size(); ++i) colours.setPixel(int(i), 0, rows.colours[i]);
+    const QImage matched = colours.convertToFormat(QImage::Format_Indexed8, palette, kNearest);
+    for (size_t i = 0; i < rows.colours.size(); ++i) match_[i] = matched.pixelIndex(int(i), 0);
+    was_.resize(size_t(rows.width));
+    entries_.resize(size_t(rows.width));
+    bytewise_ = rows.bitCount == 1 && bits == 1;
+    if (bytewise_)
+      for (int byte = 0; byte < 256; ++byte) {
+        uint8_t packed = 0;
+        for (int k = 0; k < 8; ++k) {
+          const int bit = (byte >> (7 - k)) & 1;
+          pixels_[size_t(byte)][size_t(k)] = rows.colours[size_t(bit)];
+          if (match_[size_t(bit)] & 1) packed |= uint8_t(0x80 >> k);
+        }
+        packed_[size_t(byte)] = packed;
+      }
+  }
+  void Row(int32_t y, const QRgb** was, const uchar** entries) override {
+    const uint8_t* row = rows_.Row(y);
+    for (int32_t x = 0; x < rows_.width; ++x) {
+      const uint32_t index = rows_.Index(row, x);
+      was_[size_t(x)] = rows_.colours[index];
+      entries_[size_t(x)] = match_[index];
+    }
+    *was = was_.data();
+    *entries = entries_.data();
+  }
+  bool SameRow(int32_t y, const QRgb* now, int32_t width, std::array<uint64_t, 256>& uses) override {
+    if (!bytewise_) return PageRows::SameRow(y, now, width, uses);
+    const uint8_t* row = rows_.Row(y);
+    const int32_t whole = width / 8;
+    uint64_t ones = 0;
+    for (int32_t k = 0; k < whole; ++k) {
+      if (std::memcmp(now + 8 * k, pixels_[row[k]].data(), 8 * sizeof(QRgb)) != 0) return false;
+      ones += uint64_t(std::popcount(row[k]));
+    }
+    for (int32_t x = 8 * whole; x < width; ++x) {
+      const uint32_t index = rows_.Index(row, x);
+      if (now[x] != rows_.colours[index]) return false;
+      ones += index;
+    }
+    uses[match_[1]] += ones;
+    uses[match_[0]] += uint64_t(width) - ones;
+    return true;
+  }
+  void PackSameRow(int32_t y, int bits, int32_t width, uint8_t* out) override {
+    if (!bytewise_) return PageRows::PackSameRow(y, bits, width, out);
+    const uint8_t* row = rows_.Row(y);
+    const int32_t bytes = (width + 7) / 8;
+    for (int32_t k = 0; k < bytes; ++k) out[k] = packed_[row[k]];
+    if (width % 8) out[bytes - 1] &= uint8_t(0xFF00 >> (width % 8));  // the bits past the row are 0
+  }
+  static constexpr Qt::ImageConversionFlags kNearest = Qt::ThresholdDither | Qt::AvoidDither;
+
+ private:
+  const plat::IndexedRows& rows_;
+  std::array<uchar, 256> match_{};
+  std::vector<QRgb> was_;
+  std::vector<uchar> entries_;
+  bool bytewise_ = false;
+  std::array<std::array<QRgb, 8>, 256> pixels_{};  // the eight colours a byte of the page stands for
+  std::array<uint8_t, 256> packed_{};              // and the byte of the picture they pack into
+};
+
+// Any other page, kept in a copy and matched pixel by pixel.
+class CopiedPageRows final : public PageRows {
+ public:
+  CopiedPageRows(const QImage& page, const QList<QRgb>& palette)
+      : page_(page), indexed_(page.convertToFormat(QImage::Format_Indexed8, palette, IndexedPageRows::kNearest)) {}
+  void Row(int32_t y, const QRgb** was, const uchar** entries) override {
+    *was = reinterpret_cast<const QRgb*>(page_.constScanLine(y));
+    *entries = indexed_.constScanLine(y);
+  }
+
+ private:
+  const QImage& page_;
+  QImage indexed_;
+};
+
+// The canvas as table entries, packed bottom-up into the target's rows: pixels of the page take
+// their entry; pixels the annotations changed take their colour through MarkColours, against the
+// background of the page (its most frequent colour among the pixels no annotation covers). The
+// table may gain the marks' colours in its free entries (mayAdd; defined: how many entries the
+// page's table gave). Two passes over the rows: the first counts, the second packs.
+void PackIndexed(const QImage& canvas, PageRows& page, QList<QRgb>& palette, int defined, bool mayAdd, int bits,
+                 uint8_t* pixels, uint32_t stride) {
   const int32_t width = canvas.width(), height = canvas.height();
   std::array<uint64_t, 256> uses{};
   std::unordered_map<QRgb, uint64_t> drawn;
   // Marks are drawn in runs of one colour: a run is counted once it ends.
   QRgb run = 0;
   uint64_t runLength = 0;
+  const QRgb* was = nullptr;
+  const uchar* entries = nullptr;
+  std::vector<bool> marked(size_t(height), false);
   for (int32_t y = 0; y < height; ++y) {
     const auto* now = reinterpret_cast<const QRgb*>(canvas.constScanLine(y));
-    const auto* was = reinterpret_cast<const QRgb*>(page.constScanLine(y));
-    const uchar* index = indexed.constScanLine(y);
+    if (page.SameRow(y, now, width, uses)) continue;
+    marked[size_t(y)] = true;
+    page.Row(y, &was, &entries);
     for (int32_t x = 0; x < width; ++x) {
       if (now[x] == was[x]) {
-        ++uses[index[x]];
+        ++uses[entries[x]];
       } else if (const QRgb c = now[x] | 0xFF000000u; runLength > 0 && c == run) {
         ++runLength;
       } else {
@@ -219,37 +349,48 @@ QImage IndexedCanvas(const QImage& canvas, const QImage& page, QList<QRgb>& pale
     }
   }
   if (runLength > 0) drawn[run] += runLength;
-  if (drawn.empty()) return indexed;
-  const auto most = std::max_element(uses.begin(), uses.begin() + palette.size());
-  // A page covered all over has no paper left to see: its lightest colour stands for it.
-  QRgb background = palette[int(most - uses.begin())];
-  if (*most == 0)
-    background = *std::max_element(palette.begin(), palette.end(),
-                                   [](QRgb a, QRgb b) { return qGray(a) < qGray(b); });
-  std::vector<int> freeEntries;
-  for (int i = 0; mayAdd && i < palette.size(); ++i)
-    if (uses[std::size_t(i)] == 0 && (i >= defined || palette.indexOf(palette[i]) < i)) freeEntries.push_back(i);
-  // The colours drawn most take the free entries first: the edges of a shape, in shades of their
-  // own, must not use them up.
-  std::vector<std::pair<QRgb, uint64_t>> colours(drawn.begin(), drawn.end());
-  std::sort(colours.begin(), colours.end(),
-            [](const auto& a, const auto& b) { return a.second != b.second ? a.second > b.second : a.first < b.first; });
-  MarkColours marks(palette, background);
-  for (const auto& [colour, count] : colours) marks.Assign(colour, freeEntries);
-  QRgb last = colours.front().first;
-  uchar lastIndex = marks.IndexOf(last);
-  for (int32_t y = 0; y < height; ++y) {
-    const auto* now = reinterpret_cast<const QRgb*>(canvas.constScanLine(y));
-    const auto* was = reinterpret_cast<const QRgb*>(page.constScanLine(y));
-    uchar* index = indexed.scanLine(y);
-    for (int32_t x = 0; x < width; ++x) {
-      if (now[x] == was[x]) continue;
-      const QRgb c = now[x] | 0xFF000000u;
-      if (c != last) last = c, lastIndex = marks.IndexOf(c);
-      index[x] = lastIndex;
-    }
+  std::optional<MarkColours> marks;
+  if (!drawn.empty()) {
+    const auto most = std::max_element(uses.begin(), uses.begin() + palette.size());
+    // A page covered all over has no paper left to see: its lightest colour stands for it.
+    QRgb background = palette[int(most - uses.begin())];
+    if (*most == 0)
+      background = *std::max_element(palette.begin(), palette.end(),
+                                     [](QRgb a, QRgb b) { return qGray(a) < qGray(b); });
+    std::vector<int> freeEntries;
+    for (int i = 0; mayAdd && i < palette.size(); ++i)
+      if (uses[std::size_t(i)] == 0 && (i >= defined || palette.indexOf(palette[i]) < i)) freeEntries.push_back(i);
+    // The colours drawn most take the free entries first: the edges of a shape, in shades of their
+    // own, must not use them up.
+    std::vector<std::pair<QRgb, uint64_t>> colours(drawn.begin(), drawn.end());
+    std::sort(colours.begin(), colours.end(),
+              [](const auto& a, const auto& b) { return a.second != b.second ? a.second > b.second : a.first < b.first; });
+    marks.emplace(palette, background);
+    for (const auto& [colour, count] : colours) marks->Assign(colour, freeEntries);
   }
-  return indexed;
+  std::vector<uchar> row(static_cast<size_t>(width));
+  QRgb last = 0;
+  uchar lastEntry = 0;
+  bool known = false;
+  for (int32_t y = 0; y < height; ++y) {
+    uint8_t* out = pixels + uint64_t(height - 1 - y) * stride;
+    if (!marked[size_t(y)]) {
+      page.PackSameRow(y, bits, width, out);
+      continue;
+    }
+    const auto* now = reinterpret_cast<const QRgb*>(canvas.constScanLine(y));
+    page.Row(y, &was, &entries);
+    for (int32_t x = 0; x < width; ++x) {
+      if (now[x] == was[x]) {
+        row[size_t(x)] = entries[x];
+        continue;
+      }
+      const QRgb c = now[x] | 0xFF000000u;
+      if (!known || c != last) last = c, lastEntry = marks->IndexOf(c), known = true;
+      row[size_t(x)] = lastEntry;
+    }
+    packRow(bits, row.data(), width, out);
+  }
 }
 
 }  // namespace
@@ -276,9 +417,19 @@ plat::HGLOBAL AnnEngine::RenderIntoBitmap(int bits, plat::HGLOBAL source) {
   canvas = canvas.convertToFormat(QImage::Format_RGB32);
   const int32_t width = canvas.width(), height = canvas.height();
   if (canvas.isNull() || width <= 0 || height <= 0) return nullptr;
-  // The page as it was, to tell the annotations' pixels from the page's at a depth with a table.
+  // The page as it was, to tell the annotations' pixels from the page's at a depth with a table:
+  // an indexed page is read in place from its block (locked till the end), any other is copied.
+  struct Locked {
+    plat::HGLOBAL block;
+    ~Locked() {
+      if (block) plat::GlobalUnlock(block);
+    }
+  } locked{bits != 24 && plat::GlobalLock(source) ? source : nullptr};
+  plat::IndexedRows original;
+  const bool inPlace = locked.block && plat::IndexedRowsOf(source, &original) && original.width == width &&
+                       original.height == height;
   QImage page;
-  if (bits != 24) {
+  if (bits != 24 && !inPlace) {
     page = canvas.copy();
     if (page.isNull()) return nullptr;
   }
@@ -300,13 +451,6 @@ plat::HGLOBAL AnnEngine::RenderIntoBitmap(int bits, plat::HGLOBAL source) {
 
   int defined = 0;
   QList<QRgb> palette = targetPalette(bits, sh, sourceTable.data(), sourceColours, &defined);
-  // The marks' colours may take free entries of the table: it is written once they have.
-  QImage indexed;
-  if (bits != 24) {
-    // A bilevel page stays black and white.
-    indexed = IndexedCanvas(canvas, page, palette, defined, bits > 1);
-    if (indexed.isNull()) return nullptr;
-  }
   const uint32_t stride = rowBytes(bits, width);
   plat::BITMAPINFOHEADER th;
   th.biWidth = width;
@@ -323,12 +467,20 @@ plat::HGLOBAL AnnEngine::RenderIntoBitmap(int bits, plat::HGLOBAL source) {
   }
   std::memcpy(out, &th, sizeof th);
   uint8_t* table = out + sizeof th;
+  uint8_t* pixels = table + tableBytes;
+  if (bits != 24) {
+    // The marks' colours may take free entries of the table: it is written once they have. A
+    // bilevel page stays black and white.
+    std::unique_ptr<PageRows> rows;
+    if (inPlace) rows = std::make_unique<IndexedPageRows>(original, palette, bits);
+    else rows = std::make_unique<CopiedPageRows>(page, palette);
+    PackIndexed(canvas, *rows, palette, defined, bits > 1, bits, pixels, stride);
+  }
   for (int i = 0; i < palette.size(); ++i) {
     table[4 * i + 0] = uint8_t(qBlue(palette[i]));
     table[4 * i + 1] = uint8_t(qGreen(palette[i]));
     table[4 * i + 2] = uint8_t(qRed(palette[i]));
   }
-  uint8_t* pixels = table + tableBytes;
   if (bits == 24) {
     for (int32_t y = 0; y < height; ++y) {
       const auto* line = reinterpret_cast<const QRgb*>(canvas.constScanLine(height - 1 - y));
@@ -337,19 +489,6 @@ plat::HGLOBAL AnnEngine::RenderIntoBitmap(int bits, plat::HGLOBAL source) {
         dst[3 * x + 0] = uint8_t(qBlue(line[x]));
         dst[3 * x + 1] = uint8_t(qGreen(line[x]));
         dst[3 * x + 2] = uint8_t(qRed(line[x]));
-      }
-    }
-  } else {
-    for (int32_t y = 0; y < height; ++y) {
-      const uchar* line = indexed.constScanLine(height - 1 - y);
-      uint8_t* dst = pixels + uint64_t(y) * stride;
-      if (bits == 8) {
-        std::memcpy(dst, line, std::size_t(width));
-      } else if (bits == 4) {
-        for (int32_t x = 0; x < width; ++x) dst[x / 2] |= uint8_t((line[x] & 0x0F) << (x % 2 ? 0 : 4));
-      } else {
-        for (int32_t x = 0; x < width; ++x)
-          if (line[x] & 1) dst[x / 8] |= uint8_t(0x80 >> (x % 8));
       }
     }
   }

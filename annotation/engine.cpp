@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <stdexcept>
 
 #include "annotation/engine_guard.h"
@@ -48,7 +49,10 @@ plat::LOGFONTA makeToolFont(const char* face) {
 }
 
 // Equal extents give exactly 1, which the view takes as "not zoomed".
-float axisScale(int32_t numerator, int32_t denominator) { return float(numerator) / float(denominator); }
+float axisScale(int64_t numerator, int64_t denominator) { return float(numerator) / float(denominator); }
+
+// The extent of a rect's side, which a host may give from one end of the int range to the other.
+int64_t extent(int32_t from, int32_t to) { return int64_t(to) - from; }
 
 }  // namespace
 
@@ -75,6 +79,7 @@ struct AnnEngineRelays {
   static int32_t customDraw(void* e, plat::HDC dc, int32_t x, int32_t y, int32_t w, int32_t h, AnnLayerHandle layer,
                             int32_t id, int32_t value) {
     auto f = cb<AnnCustomDrawCallback>(e, HOSTCB_CUSTOM_DRAW);
+    if (f) plat::GdiFlush(dc);  // the host draws over what the elements below drew
     return f ? f(E(e)->hostCookie_, dc, x, y, w, h, layer, id, value) : 0;
   }
   static int32_t stampPlacing(void* e) {
@@ -107,6 +112,7 @@ struct AnnEngineRelays {
                            int32_t x, int32_t y, int32_t w, int32_t h, int32_t sx, int32_t sy, int32_t dw,
                            int32_t dh) {
     auto f = E(e)->drawImage_;
+    if (f) plat::GdiFlush(dc);  // the host draws over what the elements below drew
     return f ? f(dc, dib, transparent, colour, x, y, w, h, sx, sy, dw, dh) : 0;
   }
   static plat::HGLOBAL transformImage(void* e, plat::HGLOBAL dib, int32_t op) {
@@ -149,9 +155,7 @@ AnnEngine::AnnEngine() : fontCache_(std::make_unique<AnnFontCache>()) {
 AnnEngine::~AnnEngine() {
   guardedVoid([&] {
     current_ = nullptr;
-    auto doomed = std::move(layers_);
-    layers_.clear();
-    doomed.clear();
+    UnlinkAllLayers().clear();
     ReleaseDrawingObjects();
     if (host_) host_->Release();
     host_ = nullptr;
@@ -215,10 +219,22 @@ void AnnEngine::Initialise(intptr_t hostCookie, plat::HWND hostWindow) {
 // Engine-side helpers
 
 AnnLayer* AnnEngine::FindLayer(AnnLayerHandle handle) const {
-  if (!handle) return nullptr;
-  for (const auto& l : layers_)
-    if (HandleOf(l.get()) == handle) return l.get();
-  return nullptr;
+  auto it = layerByHandle_.find(handle);
+  return it != layerByHandle_.end() ? it->second->get() : nullptr;
+}
+
+AnnEngine::LayerList AnnEngine::UnlinkAllLayers() {
+  LayerList all = std::move(layers_);
+  layers_.clear();
+  layerByHandle_.clear();
+  return all;
+}
+
+std::unique_ptr<AnnLayer> AnnEngine::UnlinkLayer(LayerList::iterator at) {
+  std::unique_ptr<AnnLayer> layer = std::move(*at);
+  layerByHandle_.erase(HandleOf(layer.get()));
+  layers_.erase(at);
+  return layer;
 }
 
 int32_t AnnEngine::NotifyHost(int32_t code, int32_t param) {
@@ -274,10 +290,10 @@ bool AnnEngine::SyncViewGeometry(bool printing, plat::HDC dc) {
 
   float zx, zy;
   if (mode == 4 || printing) {
-    int32_t iw = imageRect.right - imageRect.left, ih = imageRect.bottom - imageRect.top;
+    const int64_t iw = extent(imageRect.left, imageRect.right), ih = extent(imageRect.top, imageRect.bottom);
     if (iw == 0 || ih == 0) return false;
-    zx = axisScale(viewRect.right - viewRect.left, iw);
-    zy = axisScale(viewRect.bottom - viewRect.top, ih);
+    zx = axisScale(extent(viewRect.left, viewRect.right), iw);
+    zy = axisScale(extent(viewRect.top, viewRect.bottom), ih);
   } else {
     zx = axisScale(imageRect.right, width);
     zy = axisScale(imageRect.bottom, height);
@@ -441,8 +457,16 @@ int32_t AnnEngine::Draw(plat::HDC dc, const plat::RECT* viewRect, const plat::RE
     }
     int saved = BeginDraw(dc);
     plat::RECT dest = view_.DestinationRect(), src = view_.SourceRect();
+    // On the screen a draw gives the window back within its budget: a shape of very many points
+    // whose working out takes longer is drawn by the next paints, which this one asks for, while
+    // the window takes its input in between. A printed or burned-in picture is drawn whole.
+    std::optional<plat::DrawingBudget> budget;
+    if (!printing_ && !renderIntoBitmap_ && drawBudgetMs_ >= 0) budget.emplace(drawBudgetMs_);
     for (auto it = layers_.rbegin(); it != layers_.rend(); ++it)
       (*it)->Draw(dc, &dest, &src, value1, value2, value3, printing_ ? 1 : 0);
+    // What the device context gathered is drawn before the host has its device back.
+    plat::GdiFlush(dc);
+    if (budget && plat::DrawingLeftUndone()) InvalidateHost(nullptr);
     // Restore first so that nothing the layers made is still selected when it is deleted.
     plat::RestoreDC(dc, saved);
     return ANN_NOT_HANDLED;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "annotation/engine_interface.h"
@@ -222,6 +223,9 @@ class AnnEngine final : public AnnEngineInterface {
   int32_t InvalidateHost(const plat::RECT* logical);
   void RepaintAfterLoad();
   AnnView& View() { return view_; }
+  // How long a draw on the screen may work out shapes of very many points before it leaves the
+  // rest to the next paint (negative: no limit). Tests shorten it.
+  void SetDrawBudget(int milliseconds) { drawBudgetMs_ = milliseconds; }
   AnnFontCache& FontCache() { return *fontCache_; }
   const AnnPropertyMap& ToolMap(int32_t tool) const { return toolMaps_[annToolIndex(tool)]; }
   const AnnEngineServices& ServicesTemplate() const { return services_; }
@@ -318,7 +322,13 @@ class AnnEngine final : public AnnEngineInterface {
   plat::BSTR buttonText_ = nullptr;
   std::array<plat::BSTR, TOOL_COUNT> tooltips_{};
   AnnHostImaging* host_ = nullptr;
-  std::list<std::unique_ptr<AnnLayer>> layers_;  // newest at the front
+  using LayerList = std::list<std::unique_ptr<AnnLayer>>;
+  // Unlinks every layer (newest first) / the one at the place given; the caller destroys them.
+  LayerList UnlinkAllLayers();
+  std::unique_ptr<AnnLayer> UnlinkLayer(LayerList::iterator at);
+  LayerList layers_;  // newest at the front
+  // Every layer of layers_ by its handle, so that a handle is checked without a walk.
+  std::unordered_map<AnnLayerHandle, LayerList::iterator> layerByHandle_;
   uint32_t layerFormat_ = 0;
   uint32_t objectFormat_ = 0;
   int32_t layersToRead_ = 0;
@@ -337,6 +347,7 @@ class AnnEngine final : public AnnEngineInterface {
   bool locked_ = false;
   bool saveEnabled_ = true;
   bool renderIntoBitmap_ = false;
+  int drawBudgetMs_ = 250;
   bool printing_ = false;
   uint8_t contextMenuEnabled_ = 1;
   plat::HDC printDc_ = nullptr;

@@ -156,6 +156,7 @@ AnnLayerHandle AnnEngine::CreateLayer(int32_t makeCurrent) {
     for (int32_t t = TOOL_FIRST; t <= TOOL_LAST; ++t) layer->CopyToolDefaults(t, toolMaps_[annToolIndex(t)]);
     AnnLayer* l = layer.get();
     layers_.push_front(std::move(layer));
+    layerByHandle_[HandleOf(l)] = layers_.begin();
     if (lowByte(makeCurrent)) {
       if (current_) current_->SetIsCurrent(0);
       current_ = l;
@@ -171,22 +172,19 @@ AnnLayerHandle AnnEngine::CreateLayer(int32_t makeCurrent) {
 
 bool AnnEngine::DeleteLayer(AnnLayerHandle layer) {
   return guarded<bool>(false, [&] {
-    for (auto it = layers_.begin(); it != layers_.end(); ++it) {
-      if (HandleOf(it->get()) != layer) continue;
-      if (it->get() == current_) {
-        current_ = nullptr;
-        ShowPaletteWindow(false);
-        InvalidateHost(nullptr);
-      }
-      // An enumeration under way continues with the layer after the deleted one.
-      if (enumNext_ == it->get()) enumNext_ = std::next(it) == layers_.end() ? nullptr : std::next(it)->get();
-      if (enumLayer_ == it->get()) enumLayer_ = nullptr;
-      std::unique_ptr<AnnLayer> doomed = std::move(*it);
-      layers_.erase(it);
-      destroyWhenIdle(std::move(doomed));
-      return true;
+    auto found = layerByHandle_.find(layer);
+    if (found == layerByHandle_.end()) return false;
+    auto it = found->second;
+    if (it->get() == current_) {
+      current_ = nullptr;
+      ShowPaletteWindow(false);
+      InvalidateHost(nullptr);
     }
-    return false;
+    // An enumeration under way continues with the layer after the deleted one.
+    if (enumNext_ == it->get()) enumNext_ = std::next(it) == layers_.end() ? nullptr : std::next(it)->get();
+    if (enumLayer_ == it->get()) enumLayer_ = nullptr;
+    destroyWhenIdle(UnlinkLayer(it));
+    return true;
   });
 }
 
@@ -229,9 +227,7 @@ int32_t AnnEngine::DeleteAllLayers() {
     current_ = nullptr;
     enumLayer_ = enumNext_ = nullptr;
     // Unlinked before destroyed: a host reacting to the deletion events finds no half-dead layer.
-    auto doomed = std::move(layers_);
-    layers_.clear();
-    for (auto& l : doomed) destroyWhenIdle(std::move(l));
+    for (auto& l : UnlinkAllLayers()) destroyWhenIdle(std::move(l));
     ShowPaletteWindow(false);
     if (hadCurrent)
       if (auto f = reinterpret_cast<AnnCurrentLayerCallback>(hostCallbacks_[HOSTCB_CURRENT_LAYER])) f(hostCookie_, 0);
@@ -372,12 +368,10 @@ AnnLayerHandle AnnEngine::GetNextLayer() {
   // enumNext_ is kept valid across deletions (DeleteLayer moves it on).
   enumLayer_ = enumNext_;
   enumNext_ = nullptr;
-  if (enumLayer_) {
-    for (auto it = layers_.begin(); it != layers_.end(); ++it)
-      if (it->get() == enumLayer_) {
-        enumNext_ = std::next(it) == layers_.end() ? nullptr : std::next(it)->get();
-        break;
-      }
+  auto at = layerByHandle_.find(HandleOf(enumLayer_));
+  if (at != layerByHandle_.end()) {
+    auto next = std::next(at->second);
+    enumNext_ = next == layers_.end() ? nullptr : next->get();
   }
   return HandleOf(enumLayer_);
 }

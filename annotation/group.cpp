@@ -8,29 +8,28 @@
 #include "platform/ole/ole.h"
 
 AnnGroup::~AnnGroup() {
-  plat::SysFreeString(name);
+  plat::SysFreeString(name_);
   plat::SysFreeString(text2);
 }
 
 int32_t AnnGroup::AddMember(int32_t elementId) {
-  if (HasMember(elementId)) return ERR_BAD_GROUP;
-  members.push_back(elementId);
+  if (!memberSet_.insert(elementId).second) return ERR_BAD_GROUP;
+  members_.push_back(elementId);
   rectStale = true;
   return ANN_OK;
 }
 
 int32_t AnnGroup::RemoveMember(int32_t elementId) {
-  auto it = std::find(members.begin(), members.end(), elementId);
-  if (it == members.end()) return ERR_NOT_IN_GROUP;
-  members.erase(it);
+  if (!memberSet_.erase(elementId)) return ERR_NOT_IN_GROUP;
+  CountVisits(members_.size());
+  members_.erase(std::find(members_.begin(), members_.end(), elementId));
   rectStale = true;
   return ANN_OK;
 }
 
-void AnnGroup::MarkMemberRemoved(int32_t elementId) { std::replace(members.begin(), members.end(), elementId, -1); }
-
-void AnnGroup::CompactMembers() {
-  members.erase(std::remove(members.begin(), members.end(), -1), members.end());
+void AnnGroup::ClearMembers() {
+  members_.clear();
+  memberSet_.clear();
   rectStale = true;
 }
 
@@ -40,12 +39,8 @@ int32_t AnnGroup::GetFirstMember() {
 }
 
 int32_t AnnGroup::GetNextMember() {
-  if (cursor_ >= members.size()) return 0;
-  return members[cursor_++];
-}
-
-bool AnnGroup::HasMember(int32_t elementId) const {
-  return std::find(members.begin(), members.end(), elementId) != members.end();
+  if (cursor_ >= members_.size()) return 0;
+  return members_[cursor_++];
 }
 
 int AnnGroup::ResizeByHandle(int32_t dx, int32_t dy, int32_t w, int32_t h) {

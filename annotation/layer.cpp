@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <unordered_set>
 
 #include "annotation/elements/element_factory.h"
 #include "annotation/group.h"
@@ -40,16 +41,10 @@ AnnLayer::~AnnLayer() {
   unplaced_.reset();
   current_ = nullptr;
   resizeGroup_ = nullptr;
-  groups_.clear();
+  groups_.Clear();
   // Everything is unlinked before the first element is destroyed: a host that reacts to the
   // deletion events finds an empty layer, never a half-destroyed one.
-  auto doomed = std::move(elements_);
-  elements_.clear();
-  placedSet_.clear();
-  selection_.clear();
-  byId_.clear();
-  elementIds_.Clear();
-  for (auto& e : doomed) DestroyElement(std::move(e));
+  DestroyElements(elements_.TakeAll());
   plat::SysFreeString(name_);
   plat::SysFreeString(text2_);
   plat::SysFreeString(password_);
@@ -299,11 +294,17 @@ int32_t AnnLayer::Draw(plat::HDC dc, const plat::RECT* destination, const plat::
                        intptr_t value2, intptr_t value3, int32_t printing) {
   if (!visible_ || !paintEnabled_) return ANN_NOT_HANDLED;
   auto d = reinterpret_cast<intptr_t>(destination), s = reinterpret_cast<intptr_t>(source);
+  // Elements wholly outside the part of the window being painted are passed over.
+  const std::optional<plat::RECT> painted =
+      services_.view && !elements_.empty() ? services_.view->PaintedArea(dc) : std::nullopt;
   for (auto& e : elements_)
-    if (e->Visible()) e->Draw(dc, d, s, value1, value2, value3, printing);
+    if (e->Visible() && (!painted || e.get() == current_ || e->MayShowIn(*painted))) {
+      ++elementsDrawn_;
+      e->Draw(dc, d, s, value1, value2, value3, printing);
+    }
   if (unplaced_) unplaced_->Draw(dc, d, s, value1, value2, value3, printing);
   for (auto& g : groups_) {
-    if (g->selected && !g->members.empty()) {
+    if (g->selected && !g->Members().empty()) {
       if (g->rectStale) RecalcGroup(g.get(), nullptr);
       if (services_.view) services_.view->DrawHandles(g->rect, dc);
     }
@@ -314,56 +315,32 @@ int32_t AnnLayer::Draw(plat::HDC dc, const plat::RECT* destination, const plat::
 // ---------------------------------------------------------------------------------------------
 // Elements
 
-int32_t AnnLayer::GetElementCount() const { return int32_t(elements_.size()); }
-bool AnnLayer::HasSelection() const { return !selection_.empty(); }
+int32_t AnnLayer::GetElementCount() const { return int32_t(elements_.Size()); }
+bool AnnLayer::HasSelection() const { return elements_.HasSelection(); }
 
-AnnElement* AnnLayer::FindElement(int32_t id) const {
-  auto it = byId_.find(id);
-  return it != byId_.end() ? it->second : nullptr;
-}
+AnnElement* AnnLayer::FindElement(int32_t id) const { return elements_.Find(id); }
 
 bool AnnLayer::IsElementLive(int32_t id) const {
   AnnElement* e = FindElement(id);
   return e && e->Live();
 }
 
-int32_t AnnLayer::IndexOf(const AnnElement* e) const {
-  for (size_t i = 0; i < elements_.size(); ++i)
-    if (elements_[i].get() == e) return int32_t(i);
-  return -1;
-}
-
 int32_t AnnLayer::ElementValue(AnnElement* e, int32_t id) const { return e->Value(id); }
 
 int32_t AnnLayer::GetElementIdByIndex(int32_t index, int32_t* id) {
-  if (index < 1 || size_t(index) > elements_.size()) return ERR_BAD_ELEMENT;
-  if (id) *id = elements_[size_t(index) - 1]->Id();
+  if (index < 1 || size_t(index) > elements_.Size()) return ERR_BAD_ELEMENT;
+  if (id) *id = elements_.At(size_t(index) - 1)->Id();
   return ANN_OK;
 }
 
-int32_t AnnLayer::GetFirstElement() {
-  elementCursor_ = 0;
-  return GetNextElement();
-}
-
-int32_t AnnLayer::GetNextElement() {
-  if (elementCursor_ >= elements_.size()) return 0;
-  return elements_[elementCursor_++]->Id();
-}
-
-int32_t AnnLayer::GetFirstSelectedElement() {
-  selectionCursor_ = 0;
-  return GetNextSelectedElement();
-}
-
-int32_t AnnLayer::GetNextSelectedElement() {
-  if (selectionCursor_ >= selection_.size()) return 0;
-  return selection_[selectionCursor_++]->Id();
-}
+int32_t AnnLayer::GetFirstElement() { return elements_.FirstId(); }
+int32_t AnnLayer::GetNextElement() { return elements_.NextId(); }
+int32_t AnnLayer::GetFirstSelectedElement() { return elements_.FirstSelectedId(); }
+int32_t AnnLayer::GetNextSelectedElement() { return elements_.NextSelectedId(); }
 
 int32_t AnnLayer::NextElementId(int32_t wanted) {
   // A stored id that is not positive, or taken, gives way to a fresh one.
-  if (wanted <= 0 || byId_.count(wanted)) return FreshElementId();
+  if (wanted <= 0 || elements_.IdTaken(wanted)) return FreshElementId();
   if (wanted > elementCounter_) elementCounter_ = wanted;
   return wanted;
 }
@@ -371,29 +348,35 @@ int32_t AnnLayer::NextElementId(int32_t wanted) {
 int32_t AnnLayer::FreshElementId() {
   elementCounter_ = std::max(elementCounter_, 0);
   if (elementCounter_ < std::numeric_limits<int32_t>::max()) {
-    if (int32_t id = elementIds_.FirstFreeFrom(elementCounter_ + 1)) return elementCounter_ = id;
+    if (int32_t id = elements_.FirstFreeId(elementCounter_ + 1)) return elementCounter_ = id;
     elementCounter_ = std::numeric_limits<int32_t>::max();
   }
-  return elementIds_.FirstFreeFrom(1);
+  return elements_.FirstFreeId(1);
 }
 
-void AnnLayer::HoldElementId(AnnElement* e) {
-  byId_[e->Id()] = e;
-  elementIds_.Insert(e->Id());
+void AnnLayer::RepaintPlaced(const plat::RECT& r) {
+  if (placing_ > 0) {
+    placedArea_ = placedAny_ ? annUnionRect(placedArea_, r) : r;
+    placedAny_ = true;
+    return;
+  }
+  Invalidate(&r);
+  if (services_.hostWindow && plat::IsWindow(services_.hostWindow)) plat::UpdateWindow(services_.hostWindow);
 }
 
-void AnnLayer::DropElementId(const AnnElement* e) {
-  auto it = byId_.find(e->Id());
-  if (it == byId_.end() || it->second != e) return;
-  byId_.erase(it);
-  elementIds_.Erase(e->Id());
+void AnnLayer::EndPlacing() {
+  if (--placing_ > 0 || !placedAny_) return;
+  placedAny_ = false;
+  // Asked for, not painted at once: the reader's caller repaints the window when the read is
+  // done, and one paint then shows everything.
+  Invalidate(&placedArea_);
 }
 
 int32_t AnnLayer::PlaceElement(AnnElement* element, bool rearm, bool notify) {
   lastX_ = -1;
   if (!element) element = current_;
   if (!element) return 0;
-  if (Holds(element)) return element->Id();
+  if (elements_.Holds(element)) return element->Id();
   if (unplaced_.get() != element) return 0;  // only the element being made can join
   std::unique_ptr<AnnElement> owned = std::move(unplaced_);
   owned->SetId(NextElementId(owned->Id()));
@@ -401,29 +384,16 @@ int32_t AnnLayer::PlaceElement(AnnElement* element, bool rearm, bool notify) {
   int32_t kind = owned->Kind();
   owned->SetPlaced(true);
   owned->Settle();
-  placedSet_.insert(owned.get());
-  HoldElementId(owned.get());
-  elements_.push_back(std::move(owned));
+  elements_.Append(std::move(owned));
   if (notify) RaiseEvent(EVT_ELEMENT_ADDED, id);
   // The host may have removed the element from inside its event handler.
-  if (Holds(element)) {
-    plat::RECT r = element->Rect();
-    Invalidate(&r);
-    if (services_.hostWindow && plat::IsWindow(services_.hostWindow)) plat::UpdateWindow(services_.hostWindow);
-  }
+  if (elements_.StillHolds(element, id)) RepaintPlaced(element->Rect());
   if (rearm && currentTool_ == kind) SetCurrentTool(kind);
   return id;
 }
 
 std::unique_ptr<AnnElement> AnnLayer::Unlink(AnnElement* e) {
-  int32_t i = IndexOf(e);
-  if (i < 0) return nullptr;
-  std::unique_ptr<AnnElement> owned = std::move(elements_[size_t(i)]);
-  elements_.erase(elements_.begin() + i);
-  placedSet_.erase(e);
-  DropElementId(e);
-  RemoveFromSelection(e);
-  if (elementCursor_ > size_t(i)) --elementCursor_;
+  std::unique_ptr<AnnElement> owned = elements_.Take(e);
   if (pressed_ == e) pressed_ = nullptr;
   if (rightClick_ == e) rightClick_ = nullptr;
   return owned;
@@ -431,25 +401,55 @@ std::unique_ptr<AnnElement> AnnLayer::Unlink(AnnElement* e) {
 
 void AnnLayer::DestroyElement(std::unique_ptr<AnnElement> e) {
   if (!e) return;
-  if (e.get() == current_) current_ = nullptr;
-  bool placed = e->Placed();
-  int32_t id = e->Id();
-  if (placed)
-    if (AnnGroup* g = GroupOf(e.get())) g->RemoveMember(id);
-  e.reset();
-  if (placed) RaiseEvent(EVT_ELEMENT_DELETED, id);
+  std::vector<std::unique_ptr<AnnElement>> one;
+  one.push_back(std::move(e));
+  DestroyElements(std::move(one));
 }
 
-bool AnnLayer::IsSelected(const AnnElement* e) const {
-  return std::find(selection_.begin(), selection_.end(), e) != selection_.end();
+namespace {
+
+// An element leaving the group it names.
+struct Leaving {
+  const AnnGroup* group;
+  int32_t id;
+  bool operator==(const Leaving&) const = default;
+};
+struct LeavingHash {
+  size_t operator()(const Leaving& l) const {
+    return std::hash<const void*>()(l.group) ^ (size_t(uint32_t(l.id)) * 0x9E3779B97F4A7C15ull);
+  }
+};
+
+}  // namespace
+
+void AnnLayer::DestroyElements(std::vector<std::unique_ptr<AnnElement>> doomed) {
+  std::unordered_set<Leaving, LeavingHash> leaving;
+  std::vector<AnnGroup*> left;
+  std::unordered_set<const AnnGroup*> seen;
+  for (const auto& e : doomed) {
+    if (pressed_ == e.get()) pressed_ = nullptr;
+    if (rightClick_ == e.get()) rightClick_ = nullptr;
+    if (!e->Placed()) continue;
+    if (AnnGroup* g = GroupOf(e.get())) {
+      leaving.insert({g, e->Id()});
+      if (seen.insert(g).second) left.push_back(g);
+    }
+  }
+  for (AnnGroup* g : left) g->RemoveMembersIf([&](int32_t id) { return leaving.count({g, id}) != 0; });
+  for (auto& e : doomed) {
+    if (e.get() == current_) current_ = nullptr;
+    const bool placed = e->Placed();
+    const int32_t id = e->Id();
+    e.reset();
+    if (placed) RaiseEvent(EVT_ELEMENT_DELETED, id);
+  }
 }
 
-void AnnLayer::RemoveFromSelection(const AnnElement* e) {
-  auto it = std::find(selection_.begin(), selection_.end(), e);
-  if (it == selection_.end()) return;
-  size_t i = size_t(it - selection_.begin());
-  selection_.erase(it);
-  if (selectionCursor_ > i) --selectionCursor_;
+std::vector<AnnLayer::Seen> AnnLayer::SelectionSeen() const {
+  std::vector<Seen> seen;
+  seen.reserve(elements_.SelectedCount());
+  elements_.ForEachSelected([&](AnnElement* e) { seen.push_back({e, e->Id()}); });
+  return seen;
 }
 
 int32_t AnnLayer::GetElementProperty(int32_t id, int32_t property, AnnValue* value) {
@@ -474,23 +474,21 @@ int32_t AnnLayer::SetElementProperty(int32_t id, int32_t property, AnnValue valu
     int32_t wanted = int32_t(value);
     if (wanted <= 0) return ERR_BAD_VALUE;
     if (wanted == e->Id()) return ANN_OK;
-    if (byId_.count(wanted)) return ERR_BAD_VALUE;
+    if (elements_.IdTaken(wanted)) return ERR_BAD_VALUE;
     elementCounter_ = std::max(elementCounter_, wanted);
-    DropElementId(e);
-    e->SetId(wanted);
-    HoldElementId(e);
+    elements_.Renumber(e, wanted);
     return ANN_OK;
   }
   if (property == PROP_SELECTED) {
-    bool selected = IsSelected(e);
+    bool selected = elements_.IsSelected(e);
     if (selected && value == 0) {
-      RemoveFromSelection(e);
-      if (selection_.empty()) RaiseEvent(EVT_SELECTION_CHANGED, 0);
+      elements_.Deselect(e);
+      if (!elements_.HasSelection()) RaiseEvent(EVT_SELECTION_CHANGED, 0);
     } else if (!selected && value != 0) {
-      selection_.push_back(e);
+      elements_.Select(e);
       RaiseEvent(EVT_ELEMENT_SELECTED, id);
     }
-    if (!Holds(e)) return ANN_OK;  // deleted by the host meanwhile
+    if (!elements_.StillHolds(e, id)) return ANN_OK;  // deleted by the host meanwhile
   }
   bool changed = false;
   int32_t r = e->SetProperty(property, value, &changed);
@@ -537,14 +535,10 @@ int32_t AnnLayer::DeleteElement(int32_t id) {
 }
 
 int32_t AnnLayer::DeleteSelectedElements() {
-  if (selection_.empty()) return ANN_OK;
-  // Each deletion raises an event; the host may change the layer in between, so every element of
-  // the snapshot is checked again before it is touched.
-  std::vector<AnnElement*> doomed = selection_;
-  selection_.clear();
-  selectionCursor_ = 0;
-  for (AnnElement* e : doomed)
-    if (Holds(e)) DestroyElement(Unlink(e));
+  if (!elements_.HasSelection()) return ANN_OK;
+  // The selection leaves the list in one pass before the first deletion is reported: a host that
+  // reacts to the events finds none of it left, as after deleting everything.
+  DestroyElements(elements_.TakeSelected());
   Invalidate(nullptr);
   return ANN_OK;
 }
@@ -552,51 +546,43 @@ int32_t AnnLayer::DeleteSelectedElements() {
 int32_t AnnLayer::DeleteAllElements() {
   unplaced_.reset();
   current_ = nullptr;
-  auto doomed = std::move(elements_);
-  elements_.clear();
-  placedSet_.clear();
-  selection_.clear();
-  byId_.clear();
-  elementIds_.Clear();
-  elementCursor_ = selectionCursor_ = 0;
   pressed_ = rightClick_ = nullptr;
-  for (auto& e : doomed) DestroyElement(std::move(e));
+  DestroyElements(elements_.TakeAll());
   return SetCurrentTool(TOOL_POINTER);
 }
 
 int32_t AnnLayer::SelectAll(uint8_t select) {
   if (select) {
-    if (elements_.empty()) return ANN_OK;
-    for (AnnElement* e : selection_) e->SetSelectedFlag(false);
-    selection_.clear();
+    if (elements_.Empty()) return ANN_OK;
+    elements_.ForEachSelected([](AnnElement* e) { e->SetSelectedFlag(false); });
+    elements_.ClearSelection();
     for (auto& e : elements_) {
       e->SetSelectedFlag(true);
-      selection_.push_back(e.get());
+      elements_.Select(e.get());
     }
     Invalidate(nullptr);
     return ANN_OK;
   }
-  if (selection_.empty()) return ANN_OK;
+  if (!elements_.HasSelection()) return ANN_OK;
   ClearSelection();
   Invalidate(nullptr);
   return ANN_OK;
 }
 
 int32_t AnnLayer::ClearSelection() {
-  if (selection_.empty() && !AnyGroupSelected()) return ANN_OK;
+  if (!elements_.HasSelection() && !AnyGroupSelected()) return ANN_OK;
   for (auto& g : groups_) {
     if (!g->selected) continue;
     g->selected = false;
     AddDirty(Grown(g->rect, 2));
   }
-  for (AnnElement* e : selection_) {
+  elements_.ForEachSelected([&](AnnElement* e) {
     plat::RECT r;
     e->GetBoundsWithHandles(&r);
     AddDirty(r);
     e->SetSelectedFlag(false);
-  }
-  selection_.clear();
-  selectionCursor_ = 0;
+  });
+  elements_.ClearSelection();
   // An element a drawing tool is still making stays the current element: dropping the pointer
   // here would lose it.
   if (current_ && current_->Placed()) current_ = nullptr;
@@ -606,23 +592,21 @@ int32_t AnnLayer::ClearSelection() {
 }
 
 void AnnLayer::SelectElement(AnnElement* e, plat::RECT* grow) {
-  if (e->Selected() && IsSelected(e)) {
+  if (e->Selected() && elements_.IsSelected(e)) {
     if (grow) *grow = annUnionRect(*grow, e->Rect());
     return;
   }
   e->SetSelectedFlag(true);
-  if (!IsSelected(e)) selection_.push_back(e);
+  elements_.Select(e);
   if (grow) *grow = annUnionRect(*grow, Grown(e->Rect(), 1));
   RaiseEvent(EVT_ELEMENT_SELECTED, e->Id());
 }
 
 void AnnLayer::KeepOnlySelected(AnnElement* keep) {
-  std::vector<AnnElement*> others;
-  for (AnnElement* e : selection_)
-    if (e != keep) others.push_back(e);
-  for (AnnElement* e : others) {
+  for (AnnElement* e : elements_.Selection()) {
+    if (e == keep) continue;
     e->SetSelectedFlag(false);
-    RemoveFromSelection(e);
+    elements_.Deselect(e);
     AddDirty(e->Rect());
   }
 }
@@ -630,19 +614,10 @@ void AnnLayer::KeepOnlySelected(AnnElement* keep) {
 // ---------------------------------------------------------------------------------------------
 // Z-order
 
-void AnnLayer::MoveToIndex(AnnElement* e, size_t index) {
-  int32_t from = IndexOf(e);
-  if (from < 0) return;
-  std::unique_ptr<AnnElement> owned = std::move(elements_[size_t(from)]);
-  elements_.erase(elements_.begin() + from);
-  index = std::min(index, elements_.size());
-  elements_.insert(elements_.begin() + std::ptrdiff_t(index), std::move(owned));
-}
-
 int32_t AnnLayer::BringElementToFront(int32_t id) {
   AnnElement* e = FindElement(id);
   if (!e) return ERR_BAD_ELEMENT;
-  MoveToIndex(e, elements_.size());
+  elements_.MoveTo(e, elements_.Size());
   InvalidateGrown(e->Rect(), 1);
   return ANN_OK;
 }
@@ -650,7 +625,7 @@ int32_t AnnLayer::BringElementToFront(int32_t id) {
 int32_t AnnLayer::SendElementToBack(int32_t id) {
   AnnElement* e = FindElement(id);
   if (!e) return ERR_BAD_ELEMENT;
-  MoveToIndex(e, 0);
+  elements_.MoveTo(e, 0);
   InvalidateGrown(e->Rect(), 1);
   return ANN_OK;
 }
@@ -659,64 +634,67 @@ int32_t AnnLayer::SwapWithNeighbour(int32_t id, int direction) {
   AnnElement* e = FindElement(id);
   // An id that names no element is refused as moving it to the front or back refuses it.
   if (!e) return ERR_BAD_ELEMENT;
-  int32_t i = IndexOf(e), j = i + direction;
-  if (j < 0 || size_t(j) >= elements_.size()) return ANN_OK;
-  std::swap(elements_[size_t(i)], elements_[size_t(j)]);
-  InvalidateGrown(annUnionRect(elements_[size_t(i)]->Rect(), elements_[size_t(j)]->Rect()), 1);
+  const size_t i = elements_.IndexOf(e);
+  if ((direction < 0 && i == 0) || (direction > 0 && i + 1 >= elements_.Size())) return ANN_OK;
+  const size_t j = direction < 0 ? i - 1 : i + 1;
+  elements_.SwapAt(i, j);
+  InvalidateGrown(annUnionRect(elements_.At(i)->Rect(), elements_.At(j)->Rect()), 1);
   return ANN_OK;
 }
 
 int32_t AnnLayer::BringElementForward(int32_t id) { return SwapWithNeighbour(id, 1); }
 int32_t AnnLayer::SendElementBackward(int32_t id) { return SwapWithNeighbour(id, -1); }
 
+bool AnnLayer::SelectionBounds(plat::RECT* out) const {
+  bool any = false;
+  elements_.ForEachSelected([&](AnnElement* e) {
+    *out = any ? annUnionRect(*out, e->Rect()) : e->Rect();
+    any = true;
+  });
+  return any;
+}
+
 int32_t AnnLayer::BringSelectionToFront() {
-  if (selection_.empty()) return ERR_NO_SELECTION;
-  std::vector<AnnElement*> order = selection_;
-  for (AnnElement* e : order) {
-    MoveToIndex(e, elements_.size());
-    InvalidateGrown(e->Rect(), 1);
-  }
+  plat::RECT area{};
+  if (!SelectionBounds(&area)) return ERR_NO_SELECTION;
+  elements_.SelectionToFront();
+  InvalidateGrown(area, 1);
   return ANN_OK;
 }
 
 int32_t AnnLayer::SendSelectionToBack() {
-  if (selection_.empty()) return ERR_NO_SELECTION;
-  std::vector<AnnElement*> order = selection_;
-  for (AnnElement* e : order) {
-    MoveToIndex(e, 0);
-    InvalidateGrown(e->Rect(), 1);
-  }
+  plat::RECT area{};
+  if (!SelectionBounds(&area)) return ERR_NO_SELECTION;
+  elements_.SelectionToBack();
+  InvalidateGrown(area, 1);
   return ANN_OK;
 }
 
 int32_t AnnLayer::ReverseElementOrder() {
-  std::reverse(elements_.begin(), elements_.end());
+  elements_.Reverse();
   if (paintEnabled_) Invalidate(nullptr);
   return ANN_OK;
 }
 
 int32_t AnnLayer::GetZOrder(int32_t id, int32_t* position) {
-  AnnElement* e = elements_.empty() ? nullptr : FindElement(id);
+  AnnElement* e = FindElement(id);
   if (!e) return ERR_BAD_ELEMENT;
-  if (position) *position = IndexOf(e) + 1;
+  if (position) *position = int32_t(elements_.IndexOf(e)) + 1;
   return ANN_OK;
 }
 
 int32_t AnnLayer::SetZOrder(int32_t id, int32_t position) {
-  if (elements_.empty()) return ERR_BAD_ELEMENT;
+  if (elements_.Empty()) return ERR_BAD_ELEMENT;
   if (position == 1) return SendElementToBack(id);
-  if (position >= int32_t(elements_.size())) return BringElementToFront(id);
+  if (position >= int32_t(elements_.Size())) return BringElementToFront(id);
   AnnElement* e = FindElement(id);
   if (!e || position < 1) return ERR_BAD_ELEMENT;
-  AnnElement* target = elements_[size_t(position) - 1].get();
-  if (target == e) return ANN_OK;
+  const size_t target = size_t(position) - 1;
+  if (elements_.At(target) == e) return ANN_OK;
   // The element goes directly below the one that held the position; moving up it therefore lands
   // one place lower than asked, which callers rely on.
   plat::RECT old = e->Rect();
-  int32_t from = IndexOf(e);
-  std::unique_ptr<AnnElement> owned = std::move(elements_[size_t(from)]);
-  elements_.erase(elements_.begin() + from);
-  elements_.insert(elements_.begin() + IndexOf(target), std::move(owned));
+  elements_.MoveTo(e, elements_.IndexOf(e) < target ? target - 1 : target);
   InvalidateGrown(old, 1);
   return ANN_OK;
 }
@@ -745,7 +723,7 @@ void AnnLayer::RotateAll(int32_t value1, int32_t value2, float degrees) {
 
 void AnnLayer::PageTurned() {
   for (auto& e : elements_)
-    if (AnnElement::IsPointKind(e->Kind())) e->RecalcBounds();
+    if (annIsPointKind(e->Kind())) e->RecalcBounds();
   RecalcAllGroupRects();
 }
 

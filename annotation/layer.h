@@ -7,15 +7,13 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
+#include "annotation/element_list.h"
+#include "annotation/group_list.h"
 #include "annotation/id_runs.h"
 #include "annotation/services.h"
 
-class AnnElement;
-class AnnGroup;
 class AnnStreamReader;
 class AnnStreamWriter;
 struct AnnObjectDesc;
@@ -167,7 +165,12 @@ class AnnLayer {
   // among the ids in use, and ids gathered to know which group ids are in use).
   int32_t ElementIdCounter() const { return elementCounter_; }
   int32_t GroupIdCounter() const { return groupCounter_; }
-  int64_t IdWork() const { return elementIds_.Lookups() + groupIds_.Lookups() + groupIdsGathered_; }
+  int64_t IdWork() const { return elements_.IdLookups() + groupIds_.Lookups() + groupIdsGathered_; }
+  // For tests: the work of edits of the element set and the group memberships, in elements and
+  // members visited.
+  int64_t EditWork() const { return elements_.Visits() + groups_.MemberVisits(); }
+  // For tests: how many elements the draws so far have drawn.
+  int64_t ElementsDrawn() const { return elementsDrawn_; }
 
  private:
   void Invalidate(const plat::RECT* logical);
@@ -180,18 +183,29 @@ class AnnLayer {
 
   // Elements.
   std::unique_ptr<AnnElement> MakeElement(int32_t tool);
-  int32_t IndexOf(const AnnElement* e) const;
-  bool Holds(const AnnElement* e) const { return e && placedSet_.count(e) != 0; }
   // Takes the element out of the list and the selection; the caller destroys what it gets back.
   std::unique_ptr<AnnElement> Unlink(AnnElement* e);
   void DestroyElement(std::unique_ptr<AnnElement> e);
+  // Destroys elements already unlinked, in the order given: each leaves its group first, all in
+  // one pass per group, then each is freed and reported.
+  void DestroyElements(std::vector<std::unique_ptr<AnnElement>> doomed);
   void DropCurrentElement();
-  bool IsSelected(const AnnElement* e) const;
-  void RemoveFromSelection(const AnnElement* e);
   void SelectElement(AnnElement* e, plat::RECT* grow);
   void KeepOnlySelected(AnnElement* keep);
-  void MoveToIndex(AnnElement* e, size_t index);
+  // The selected elements with their ids, for loops that call out to the host between them: an
+  // element is used only while elements_.StillHolds it.
+  struct Seen {
+    AnnElement* element;
+    int32_t id;
+  };
+  std::vector<Seen> SelectionSeen() const;
   int32_t SwapWithNeighbour(int32_t id, int direction);
+  // The bounds of the selected elements, or nothing when none is selected.
+  bool SelectionBounds(plat::RECT* out) const;
+  // A placed element's rect is repainted at once, or, while a stream is read, with the others
+  // when the read ends.
+  void RepaintPlaced(const plat::RECT& r);
+  void EndPlacing();
   void RecalcAllGroupRects();
   void AddDirty(const plat::RECT& r);
   void FlushDirtyRect(bool updateNow);
@@ -200,9 +214,6 @@ class AnnLayer {
   // reached the largest id, the smallest one free.
   int32_t FreshElementId();
   int32_t FreshGroupId();
-  // A placed element takes its id, or lets it go.
-  void HoldElementId(AnnElement* e);
-  void DropElementId(const AnnElement* e);
   // Group ids in use are gathered only when the counter has run out; a change the layer does not
   // follow one by one (a stream read) makes them to be gathered again.
   void ForgetGroupIds() { groupIdsKnown_ = false; }
@@ -211,6 +222,9 @@ class AnnLayer {
   // Groups.
   AnnGroup* FindGroup(int32_t groupId) const;
   AnnGroup* GroupOf(const AnnElement* e) const;
+  // The elements join the group in the order given, leaving the groups they were in (in one pass
+  // per group); answers how many joined.
+  size_t JoinGroup(AnnGroup* g, const std::vector<AnnElement*>& joining);
   void SelectGroup(AnnGroup* g, plat::RECT* grow);
   void SetGroupSelectionState(AnnGroup* g, bool selected);
   bool RecalcGroup(AnnGroup* g, plat::RECT* out);
@@ -252,17 +266,12 @@ class AnnLayer {
   bool beingDestroyed_ = false;
   bool captureHeld_ = false;
 
-  std::vector<std::unique_ptr<AnnElement>> elements_;  // bottom first
-  std::unordered_set<const AnnElement*> placedSet_;
-  // Placed elements by id (ids are unique in a layer) and the ids in use.
-  std::unordered_map<int32_t, AnnElement*> byId_;
-  AnnIdRuns elementIds_;
+  AnnElementList elements_;  // the placed elements, their ids and the selection
+  AnnGroupList groups_;
   AnnIdRuns groupIds_;  // while groupIdsKnown_: the ids of the groups
   bool groupIdsKnown_ = false;
   int64_t groupIdsGathered_ = 0;
-  std::vector<AnnElement*> selection_;                 // in the order of selecting
-  std::vector<std::unique_ptr<AnnGroup>> groups_;
-  std::unique_ptr<AnnElement> unplaced_;               // the element a drawing tool is making
+  std::unique_ptr<AnnElement> unplaced_;  // the element a drawing tool is making
   AnnElement* current_ = nullptr;
   AnnGroup* resizeGroup_ = nullptr;
   AnnElement* rightClick_ = nullptr;
@@ -273,11 +282,13 @@ class AnnLayer {
   bool dirtyEmpty_ = true;
   int32_t elementCounter_ = 0;
   int32_t groupCounter_ = 0;
-  size_t elementCursor_ = 0;
-  size_t selectionCursor_ = 0;
-  size_t groupCursor_ = 0;
+  // While a stream is read: the area of the elements placed so far, repainted once at the end.
+  int placing_ = 0;
+  bool placedAny_ = false;
+  plat::RECT placedArea_{};
   plat::HGLOBAL imageDefault_ = nullptr;
   int32_t oiCreationScale_ = 1000;
+  int64_t elementsDrawn_ = 0;
 };
 
 // The entry through which an element hands itself to its layer when its creation gesture ends.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "annotation/elements/element.h"
 #include "annotation/group.h"
@@ -24,21 +26,15 @@ int32_t onGroup(AnnGroup* g, F&& work) {
 
 }  // namespace
 
-AnnGroup* AnnLayer::FindGroup(int32_t groupId) const {
-  for (const auto& g : groups_)
-    if (g->id == groupId) return g.get();
-  return nullptr;
-}
+AnnGroup* AnnLayer::FindGroup(int32_t groupId) const { return groups_.Find(groupId); }
 
 AnnGroup* AnnLayer::GroupOf(const AnnElement* e) const {
   return e->GroupId() != 0 ? FindGroup(e->GroupId()) : nullptr;
 }
 
-bool AnnLayer::AnyGroupSelected() const {
-  return std::any_of(groups_.begin(), groups_.end(), [](const auto& g) { return g->selected; });
-}
+bool AnnLayer::AnyGroupSelected() const { return groups_.AnySelected(); }
 
-int32_t AnnLayer::GetGroupCount() const { return int32_t(groups_.size()); }
+int32_t AnnLayer::GetGroupCount() const { return int32_t(groups_.Size()); }
 
 int32_t AnnLayer::FreshGroupId() {
   // The counter stays ahead of every group id read or given, so the next one is free.
@@ -52,8 +48,8 @@ int32_t AnnLayer::FreshGroupId() {
   // then followed, so each further id is a look-up.
   if (!groupIdsKnown_) {
     groupIds_.Clear();
-    for (const auto& g : groups_) groupIds_.Insert(g->id);
-    groupIdsGathered_ += int64_t(groups_.size());
+    for (const auto& g : groups_) groupIds_.Insert(g->Id());
+    groupIdsGathered_ += int64_t(groups_.Size());
     groupIdsKnown_ = true;
   }
   const int32_t id = groupIds_.FirstFreeFrom(1);
@@ -64,30 +60,43 @@ int32_t AnnLayer::FreshGroupId() {
 int32_t AnnLayer::CreateGroup(plat::BSTR name, int32_t userValue, int32_t* groupId) {
   if (groupId) *groupId = 0;
   int32_t id = FreshGroupId();
-  auto g = std::make_unique<AnnGroup>(id);
-  g->userValue = userValue;
-  if (name && !plat::SysReAllocString(&g->name, name)) {
+  auto made = std::make_unique<AnnGroup>(id);
+  made->userValue = userValue;
+  AnnGroup* g = groups_.Append(std::move(made));
+  if (name && !groups_.SetName(g, name)) {
+    groups_.Take(g);
     if (groupIdsKnown_) groupIds_.Erase(id);
     return ERR_GROUP_ALLOC;
   }
-  groups_.push_back(std::move(g));
   if (groupId) *groupId = id;
   return ANN_OK;
 }
 
 int32_t AnnLayer::DeleteGroup(int32_t groupId) {
-  for (auto it = groups_.begin(); it != groups_.end(); ++it) {
-    if ((*it)->id != groupId) continue;
-    if (resizeGroup_ == it->get()) resizeGroup_ = nullptr;
-    std::unique_ptr<AnnGroup> doomed = std::move(*it);
-    size_t index = size_t(it - groups_.begin());
-    groups_.erase(it);
-    if (groupIdsKnown_) groupIds_.Erase(groupId);
-    if (groupCursor_ > index) --groupCursor_;
-    if (doomed->selected) InvalidateGrown(doomed->rect, 2);
-    return ANN_OK;
-  }
-  return ERR_BAD_GROUP;
+  AnnGroup* g = FindGroup(groupId);
+  if (!g) return ERR_BAD_GROUP;
+  if (resizeGroup_ == g) resizeGroup_ = nullptr;
+  std::unique_ptr<AnnGroup> doomed = groups_.Take(g);
+  if (groupIdsKnown_) groupIds_.Erase(groupId);
+  if (doomed->selected) InvalidateGrown(doomed->rect, 2);
+  return ANN_OK;
+}
+
+size_t AnnLayer::JoinGroup(AnnGroup* g, const std::vector<AnnElement*>& joining) {
+  // Each element leaves the group it names first (also this one: it joins again at the end), one
+  // pass over each group they leave.
+  std::unordered_map<AnnGroup*, std::unordered_set<int32_t>> leaving;
+  for (AnnElement* e : joining)
+    if (AnnGroup* previous = GroupOf(e)) leaving[previous].insert(e->Id());
+  for (auto& [previous, ids] : leaving)
+    previous->RemoveMembersIf([&ids = ids](int32_t id) { return ids.count(id) != 0; });
+  size_t joined = 0;
+  for (AnnElement* e : joining)
+    if (g->AddMember(e->Id()) == ANN_OK) {
+      e->SetGroupId(g->Id());
+      ++joined;
+    }
+  return joined;
 }
 
 int32_t AnnLayer::AddElementToGroup(int32_t groupId, int32_t id) {
@@ -95,27 +104,20 @@ int32_t AnnLayer::AddElementToGroup(int32_t groupId, int32_t id) {
   if (!g) return ERR_BAD_GROUP;
   AnnElement* e = FindElement(id);
   if (!e) return ERR_BAD_ELEMENT;
-  if (AnnGroup* previous = GroupOf(e)) previous->RemoveMember(id);
-  int32_t r = g->AddMember(id);
-  if (r == ANN_OK) {
-    e->SetGroupId(groupId);
-  }
-  return r;
+  return JoinGroup(g, {e}) == 1 ? ANN_OK : ERR_BAD_GROUP;
 }
 
 int32_t AnnLayer::AddSelectionToGroup(int32_t groupId) {
   AnnGroup* g = FindGroup(groupId);
   if (!g) return ERR_BAD_GROUP;
-  if (selection_.empty()) return ANN_OK;
-  std::vector<AnnElement*> joining = selection_;
-  for (AnnElement* e : joining) {
-    AddElementToGroup(groupId, e->Id());
-    if (g->active) {
-      e->SetSelectedFlag(false);
-      RemoveFromSelection(e);
-    }
-  }
+  if (!elements_.HasSelection()) return ANN_OK;
+  std::vector<AnnElement*> joining = elements_.Selection();
+  JoinGroup(g, joining);
   if (g->active) {
+    for (AnnElement* e : joining) {
+      e->SetSelectedFlag(false);
+      elements_.Deselect(e);
+    }
     RecalcGroup(g, nullptr);
     g->selected = true;
     InvalidateGrown(g->rect, 4);
@@ -137,11 +139,11 @@ int32_t AnnLayer::RemoveElementFromGroup(int32_t groupId, int32_t id) {
 int32_t AnnLayer::AddElementsOfTypeToGroup(int32_t groupId, int32_t type) {
   AnnGroup* g = FindGroup(groupId);
   if (!g) return ERR_BAD_GROUP;
-  if (type < TOOL_TEXT || type > TOOL_BUTTON) return ERR_BAD_TOOL;
-  std::vector<int32_t> ids;
+  if (!annIsElementKind(type)) return ERR_BAD_TOOL;
+  std::vector<AnnElement*> joining;
   for (auto& e : elements_)
-    if (e->Kind() == type) ids.push_back(e->Id());
-  for (int32_t id : ids) AddElementToGroup(groupId, id);
+    if (e->Kind() == type) joining.push_back(e.get());
+  JoinGroup(g, joining);
   if (g->selected) {
     g->selected = false;
     SelectGroup(g, nullptr);
@@ -153,18 +155,15 @@ int32_t AnnLayer::AddElementsOfTypeToGroup(int32_t groupId, int32_t type) {
 int32_t AnnLayer::RemoveElementsOfTypeFromGroup(int32_t groupId, int32_t type) {
   AnnGroup* g = FindGroup(groupId);
   if (!g) return ERR_BAD_GROUP;
-  if (type < TOOL_TEXT || type > TOOL_BUTTON) return ERR_BAD_TOOL;
-  bool removed = false;
-  for (int32_t id : std::vector<int32_t>(g->members)) {
+  if (!annIsElementKind(type)) return ERR_BAD_TOOL;
+  const bool removed = g->RemoveMembersIf([&](int32_t id) {
     AnnElement* e = FindElement(id);
-    if (!e || e->Kind() != type) continue;
-    g->MarkMemberRemoved(id);
+    if (!e || e->Kind() != type) return false;
     e->SetGroupId(0);
-    removed = true;
-  }
-  g->CompactMembers();
+    return true;
+  });
   if (!removed || !g->selected) return ANN_OK;
-  if (g->members.empty()) {
+  if (g->Members().empty()) {
     g->selected = false;
     Invalidate(nullptr);
   } else {
@@ -178,13 +177,12 @@ int32_t AnnLayer::RemoveElementsOfTypeFromGroup(int32_t groupId, int32_t type) {
 int32_t AnnLayer::ClearGroup(int32_t groupId) {
   AnnGroup* g = FindGroup(groupId);
   if (!g) return ERR_BAD_GROUP;
-  if (g->members.empty()) return ANN_OK;
-  for (int32_t id : g->members)
+  if (g->Members().empty()) return ANN_OK;
+  for (int32_t id : g->Members())
     if (AnnElement* e = FindElement(id)) {
       e->SetGroupId(0);
     }
-  g->members.clear();
-  g->rectStale = true;
+  g->ClearMembers();
   if (g->selected) {
     g->selected = false;
     Invalidate(nullptr);
@@ -226,12 +224,13 @@ int32_t copyIn(plat::BSTR* cell, plat::BSTR text) { return plat::SysReAllocStrin
 
 int32_t AnnLayer::GetGroupName(int32_t groupId, plat::BSTR* name) {
   AnnGroup* g = FindGroup(groupId);
-  return g ? copyOut(g->name, name) : ERR_BAD_GROUP;
+  return g ? copyOut(g->Name(), name) : ERR_BAD_GROUP;
 }
 
 int32_t AnnLayer::SetGroupName(int32_t groupId, plat::BSTR name) {
   AnnGroup* g = FindGroup(groupId);
-  return g ? copyIn(&g->name, name) : ERR_BAD_GROUP;
+  if (!g) return ERR_BAD_GROUP;
+  return groups_.SetName(g, name) ? ANN_OK : ERR_NO_MEMORY;
 }
 
 int32_t AnnLayer::GetGroupText2(int32_t groupId, plat::BSTR* text) {
@@ -266,7 +265,7 @@ int32_t AnnLayer::SetGroupActive(int32_t groupId, uint8_t active) {
   bool on = active != 0;
   if (g->active == on) return ANN_OK;
   g->active = on;
-  if (!g->members.empty())
+  if (!g->Members().empty())
     SetGroupSelectionState(g, on);
   else if (!on)
     g->selected = false;
@@ -282,12 +281,12 @@ void AnnLayer::SetGroupSelectionState(AnnGroup* g, bool selected) {
       return;
     }
     bool any = false;
-    for (int32_t id : g->members)
+    for (int32_t id : g->Members())
       if (AnnElement* e = FindElement(id); e && e->Selected()) {
         // The group now stands for its members: they leave the selection, so that a drag moves
         // each of them once, with the group.
         e->SetSelectedFlag(false);
-        RemoveFromSelection(e);
+        elements_.Deselect(e);
         any = true;
       }
     if (!any) return;
@@ -311,12 +310,12 @@ int32_t AnnLayer::SetGroupSelected(int32_t groupId, uint8_t selected) {
   bool on = selected != 0;
   if (!g->active || g->selected == on) return ANN_OK;
   g->selected = on;
-  if (g->members.empty()) return ANN_OK;
+  if (g->Members().empty()) return ANN_OK;
   if (on)
-    for (int32_t id : g->members)
+    for (int32_t id : g->Members())
       if (AnnElement* e = FindElement(id)) {
         e->SetSelectedFlag(false);
-        RemoveFromSelection(e);
+        elements_.Deselect(e);
       }
   RecalcGroup(g, nullptr);
   InvalidateGrown(g->rect, 2);
@@ -336,32 +335,27 @@ int32_t AnnLayer::GetElementGroup(int32_t id, int32_t* groupId) {
 }
 
 int32_t AnnLayer::GetFirstGroup(int32_t* groupId) {
-  groupCursor_ = 0;
-  return GetNextGroup(groupId);
+  const int32_t id = groups_.FirstId();
+  if (groupId) *groupId = id;
+  return ANN_OK;
 }
 
 int32_t AnnLayer::GetNextGroup(int32_t* groupId) {
-  int32_t id = groupCursor_ < groups_.size() ? groups_[groupCursor_++]->id : 0;
+  const int32_t id = groups_.NextId();
   if (groupId) *groupId = id;
   return ANN_OK;
 }
 
 int32_t AnnLayer::FindGroupByName(plat::BSTR name, int32_t* groupId) {
-  if (groupId) *groupId = 0;
-  for (auto& g : groups_) {
-    bool match = (!name && !g->name) || (name && g->name && plat::SysToU16(name) == plat::SysToU16(g->name));
-    if (match) {
-      if (groupId) *groupId = g->id;
-      break;
-    }
-  }
+  const AnnGroup* g = groups_.FindByName(name);
+  if (groupId) *groupId = g ? g->Id() : 0;
   return ANN_OK;
 }
 
 int32_t AnnLayer::SetGroupMemberProperty(int32_t groupId, int32_t property, AnnValue value) {
   AnnGroup* g = FindGroup(groupId);
   if (!g) return ERR_BAD_GROUP;
-  for (int32_t id : std::vector<int32_t>(g->members)) SetElementProperty(id, property, value);
+  for (int32_t id : std::vector<int32_t>(g->Members())) SetElementProperty(id, property, value);
   return ANN_OK;
 }
 
@@ -369,7 +363,7 @@ bool AnnLayer::RecalcGroup(AnnGroup* g, plat::RECT* out) {
   if (out) *out = {};
   bool any = false;
   plat::RECT u{};
-  for (int32_t id : g->members) {
+  for (int32_t id : g->Members()) {
     AnnElement* e = FindElement(id);
     if (!e) continue;
     e->RunPendingConversion();
@@ -401,12 +395,12 @@ void AnnLayer::SelectGroup(AnnGroup* g, plat::RECT* grow) {
 int32_t AnnLayer::MirrorGroup(int32_t groupId, int32_t direction) {
   AnnGroup* g = FindGroup(groupId);
   if (!g) return ERR_BAD_GROUP;
-  if (g->members.empty()) return ANN_OK;
+  if (g->Members().empty()) return ANN_OK;
   if (g->rectStale) RecalcGroup(g, nullptr);
   plat::POINT p[2] = {{g->rect.left, g->rect.top}, {g->rect.right, g->rect.bottom}};
   if (services_.view) services_.view->LogicalToPixels(p, p, 2);
   plat::RECT pixels{p[0].x, p[0].y, p[1].x, p[1].y};
-  for (int32_t id : g->members)
+  for (int32_t id : g->Members())
     if (AnnElement* e = FindElement(id)) {
       if (direction == 2)
         e->FlipTopBottomInRect(pixels);
@@ -420,7 +414,7 @@ int32_t AnnLayer::MirrorGroup(int32_t groupId, int32_t direction) {
 int32_t AnnLayer::SetGroupRect(int32_t groupId, int32_t x, int32_t y, int32_t width, int32_t height) {
   AnnGroup* g = FindGroup(groupId);
   if (!g) return ERR_BAD_GROUP;
-  if (g->members.empty()) return ANN_OK;
+  if (g->Members().empty()) return ANN_OK;
   if (g->rectStale) RecalcGroup(g, nullptr);
   plat::RECT oldLogical = g->rect;
   plat::POINT p[2] = {{g->rect.left, g->rect.top}, {g->rect.right, g->rect.bottom}};
@@ -432,7 +426,7 @@ int32_t AnnLayer::SetGroupRect(int32_t groupId, int32_t x, int32_t y, int32_t wi
   double ow = double(oldRect.right) - oldRect.left, oh = double(oldRect.bottom) - oldRect.top;
   g->xFactor = ow != 0 ? (double(newRect.right) - newRect.left) / ow : 1.0;
   g->yFactor = oh != 0 ? (double(newRect.bottom) - newRect.top) / oh : 1.0;
-  for (int32_t id : g->members)
+  for (int32_t id : g->Members())
     if (AnnElement* e = FindElement(id)) {
       e->BeginScaleSnapshot();
       e->ScaleToRect(g->xFactor, g->yFactor, oldRect, newRect, 0, 1);
@@ -462,8 +456,8 @@ void AnnLayer::MoveGroupBy(AnnGroup* g, int32_t dx, int32_t dy) {
   if (dy < 0 && g->rect.top + dy < 0) dy = -g->rect.top;
   if (dy > 0 && g->rect.bottom + dy > ANN_LOGICAL_SPAN) dy = ANN_LOGICAL_SPAN - g->rect.bottom;
   // Each member's move raises an event; members are looked up again after every callback.
-  const int32_t groupId = g->id;
-  for (int32_t id : std::vector<int32_t>(g->members)) {
+  const int32_t groupId = g->Id();
+  for (int32_t id : std::vector<int32_t>(g->Members())) {
     if (AnnElement* e = FindElement(id)) MoveAndReport(e, dx, dy);
     if (FindGroup(groupId) != g) return;  // the host deleted the group meanwhile
   }
@@ -485,7 +479,7 @@ void AnnLayer::ResizeGroup(AnnGroup* g, int32_t dx, int32_t dy) {
                       plat::MulDiv(r.right, w, ANN_LOGICAL_SPAN), plat::MulDiv(r.bottom, h, ANN_LOGICAL_SPAN)};
   };
   plat::RECT start = toPixels(g->startRect), now = toPixels(g->rect);
-  for (int32_t id : g->members)
+  for (int32_t id : g->Members())
     if (AnnElement* e = FindElement(id)) e->ScaleToRect(g->xFactor, g->yFactor, start, now, g->handle, 1);
   AddDirty(Grown(annUnionRect(Grown(old, 1), g->rect), 1));
 }

@@ -14,11 +14,6 @@ namespace {
 constexpr int32_t kCursorBody = 1;
 constexpr int32_t kCursorMoveOnly = 2;
 
-
-bool isRectKind(int32_t kind) {
-  return kind == TOOL_TEXT || kind == TOOL_RECTANGLE || kind == TOOL_ELLIPSE || kind >= TOOL_STAMP;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -28,7 +23,7 @@ AnnElement* AnnLayer::HitTestElements(int32_t x, int32_t y, bool includeLocked, 
                                       plat::HWND window) {
   *handle = -1;
   if (x < 0 || y < 0) return nullptr;
-  if (current_ && Holds(current_) && current_->Selected()) {
+  if (elements_.Holds(current_) && current_->Selected()) {
     int32_t h = current_->HitTestHandles(window, message, 0, 0, x, y, 0);
     if (h != -1) {
       *handle = h;
@@ -80,7 +75,7 @@ bool AnnLayer::ChooseCursor(AnnElement* e, int32_t handle, int32_t* code) {
     return true;
   }
   if (e->Value(PROP_SIZEABLE) != 0) {
-    *code = isRectKind(e->Kind()) ? CursorForHandle(handle) : int32_t(plat::IDC_SIZEALL);
+    *code = annIsRectKind(e->Kind()) ? CursorForHandle(handle) : int32_t(plat::IDC_SIZEALL);
     return true;
   }
   if (e->Value(PROP_MOVEABLE) != 0) {
@@ -152,21 +147,21 @@ int32_t AnnLayer::OnPointerMessage(plat::HWND window, uint32_t message, plat::WP
       if (resizeGroup_ && resizeGroup_->resizing) {
         plat::ReleaseCapture();
         resizeGroup_->resizing = false;
-        for (int32_t id : resizeGroup_->members)
+        for (int32_t id : resizeGroup_->Members())
           if (AnnElement* e = FindElement(id)) {
             e->SetGroupHandle(-1);
             e->EndScaleSnapshot();
           }
         resizeGroup_ = nullptr;
       }
-      std::vector<AnnElement*> selected = selection_;
-      for (AnnElement* e : selected)
-        if (Holds(e)) e->OnMouseMessage(window, plat::WM_LBUTTONUP, wParam, x, y, nullptr);
+      for (const Seen& s : SelectionSeen())
+        if (elements_.StillHolds(s.element, s.id))
+          s.element->OnMouseMessage(window, plat::WM_LBUTTONUP, wParam, x, y, nullptr);
       return ANN_NOT_HANDLED;
     }
     case plat::WM_LBUTTONDBLCLK: {
       // Only a current text element takes double clicks: they start editing it in place.
-      if (!current_ || !Holds(current_) || current_->Kind() != TOOL_TEXT) return ANN_NOT_HANDLED;
+      if (!elements_.Holds(current_) || current_->Kind() != TOOL_TEXT) return ANN_NOT_HANDLED;
       int32_t event = 0, id = current_->Id();
       int32_t r = current_->OnMouseMessage(window, message, wParam, x, y, &event);
       if (event) RaiseEvent(event, id);
@@ -186,14 +181,15 @@ int32_t AnnLayer::OnPointerMessage(plat::HWND window, uint32_t message, plat::WP
       plat::ReleaseCapture();
       int32_t handle = -1;
       AnnElement* candidate = rightClick_;
+      const int32_t candidateId = candidate->Id();
       rightClick_ = nullptr;
       if (HitTestElements(x, y, true, &handle, plat::WM_RBUTTONUP, nullptr) == candidate) {
         ClearSelection();
-        if (!Holds(candidate)) return ANN_OK;
+        if (!elements_.StillHolds(candidate, candidateId)) return ANN_OK;
         current_ = candidate;
         plat::RECT grow = candidate->Rect();
         SelectElement(candidate, &grow);
-        if (!Holds(candidate)) return ANN_OK;
+        if (!elements_.StillHolds(candidate, candidateId)) return ANN_OK;
         AddDirty(grow);
         FlushDirtyRect(false);
         if (services_.contextMenuEnabled && *services_.contextMenuEnabled) {
@@ -225,7 +221,7 @@ int32_t AnnLayer::OnPointerSetCursor(int32_t x, int32_t y) {
 }
 
 int32_t AnnLayer::OnPointerButtonDown(plat::HWND window, plat::WPARAM wParam, int32_t x, int32_t y) {
-  if (elements_.empty()) return ANN_NOT_HANDLED;
+  if (elements_.Empty()) return ANN_NOT_HANDLED;
   dirtyEmpty_ = true;
   // A grab handle of a selected group starts resizing the group.
   for (auto& g : groups_) {
@@ -237,16 +233,16 @@ int32_t AnnLayer::OnPointerButtonDown(plat::HWND window, plat::WPARAM wParam, in
     g->handle = h;
     g->resizing = true;
     plat::SetCapture(window);
-    for (int32_t id : g->members)
+    for (int32_t id : g->Members())
       if (AnnElement* e = FindElement(id)) e->BeginScaleSnapshot();
     lastX_ = x;
     lastY_ = y;
     return ANN_OK;
   }
   // A grab handle of a selected element starts the element's own resize.
-  std::vector<AnnElement*> selected = selection_;
-  for (AnnElement* e : selected) {
-    if (!Holds(e)) continue;
+  for (const Seen& s : SelectionSeen()) {
+    if (!elements_.StillHolds(s.element, s.id)) continue;
+    AnnElement* e = s.element;
     int32_t h = e->HitTestHandles(window, plat::WM_LBUTTONDOWN, 0, 0, x, y, 0);
     if (h == -1) continue;
     KeepOnlySelected(e);
@@ -272,7 +268,7 @@ int32_t AnnLayer::OnPointerButtonDown(plat::HWND window, plat::WPARAM wParam, in
     if (g && g->active) {
       SelectGroup(g, &grow);
       current_ = nullptr;
-      RaiseEvent(EVT_GROUP_SELECTED, g->id);
+      RaiseEvent(EVT_GROUP_SELECTED, g->Id());
     } else {
       SelectElement(e, &grow);
     }
@@ -286,7 +282,7 @@ int32_t AnnLayer::OnPointerButtonDown(plat::HWND window, plat::WPARAM wParam, in
 }
 
 int32_t AnnLayer::OnPointerMouseMove(plat::HWND window, plat::WPARAM wParam, int32_t x, int32_t y) {
-  bool somethingSelected = !selection_.empty() || AnyGroupSelected();
+  bool somethingSelected = elements_.HasSelection() || AnyGroupSelected();
   if (lastX_ != -1 && somethingSelected && (wParam & plat::MK_LBUTTON)) {
     if (!PointInView(x, y)) return ANN_NOT_HANDLED;
     int32_t dx = x - lastX_, dy = y - lastY_;
@@ -296,15 +292,15 @@ int32_t AnnLayer::OnPointerMouseMove(plat::HWND window, plat::WPARAM wParam, int
     } else {
       std::vector<int32_t> ids;
       for (auto& g : groups_)
-        if (g->selected) ids.push_back(g->id);
+        if (g->selected) ids.push_back(g->Id());
       for (int32_t id : ids)
         if (AnnGroup* g = FindGroup(id)) MoveGroupBy(g, dx, dy);
     }
     // Events go to the host between the moves: each element is checked again before it is used.
-    std::vector<AnnElement*> selected = selection_;
-    for (AnnElement* e : selected) {
-      if (!Holds(e)) continue;
-      int32_t id = e->Id();
+    for (const Seen& s : SelectionSeen()) {
+      if (!elements_.StillHolds(s.element, s.id)) continue;
+      AnnElement* e = s.element;
+      const int32_t id = s.id;
       if (e->Tracking()) {
         int32_t event = 0;
         e->OnMouseMessage(window, plat::WM_MOUSEMOVE, wParam, x, y, &event);
@@ -335,12 +331,10 @@ int32_t AnnLayer::OnPointerMouseMove(plat::HWND window, plat::WPARAM wParam, int
 
 int32_t AnnLayer::OnKeyMessage(plat::HWND window, uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) {
   if (message == plat::WM_CHAR && services_.groupKeysEnabled && services_.groupKeysEnabled(services_.engine)) {
-    if (wParam == 7 && selection_.size() > 1) {
+    if (wParam == 7 && elements_.SelectedCount() > 1) {
       int32_t groupId = 0;
       if (CreateGroup(nullptr, 0, &groupId) == ANN_OK) {
-        std::vector<AnnElement*> joining = selection_;
-        for (AnnElement* e : joining)
-          if (Holds(e)) AddElementToGroup(groupId, e->Id());
+        JoinGroup(FindGroup(groupId), elements_.Selection());
         SetGroupActive(groupId, 1);
         if (services_.groupCreated)
           services_.groupCreated(services_.engine, reinterpret_cast<AnnLayerHandle>(this), groupId);
@@ -355,7 +349,7 @@ int32_t AnnLayer::OnKeyMessage(plat::HWND window, uint32_t message, plat::WPARAM
           ++count;
         }
       if (count == 1) {
-        int32_t groupId = only->id;
+        int32_t groupId = only->Id();
         DeleteGroup(groupId);
         if (services_.groupDeleted)
           services_.groupDeleted(services_.engine, reinterpret_cast<AnnLayerHandle>(this), groupId);
@@ -370,7 +364,7 @@ int32_t AnnLayer::OnKeyMessage(plat::HWND window, uint32_t message, plat::WPARAM
 // Run mode
 
 bool AnnLayer::OnRunModeMessage(plat::HWND window, uint32_t message, plat::WPARAM wParam, int32_t x, int32_t y) {
-  if (elements_.empty()) return false;
+  if (elements_.Empty()) return false;
   int32_t button = 0;
   if (wParam & plat::MK_LBUTTON) button = 1;
   if (wParam & plat::MK_RBUTTON) button = 2;
@@ -378,7 +372,7 @@ bool AnnLayer::OnRunModeMessage(plat::HWND window, uint32_t message, plat::WPARA
   int32_t keys = ((wParam & plat::MK_SHIFT) ? 1 : 0) | ((wParam & plat::MK_CONTROL) ? 2 : 0);
 
   AnnElement* target = nullptr;
-  if (pressed_ && Holds(pressed_)) {
+  if (elements_.Holds(pressed_)) {
     int32_t code = pressed_->PressedButton();
     if (code != 0 && code == button && pressed_->HitTest(this, 0, x, y, 0))
       target = pressed_;
@@ -424,7 +418,7 @@ bool AnnLayer::OnRunModeMessage(plat::HWND window, uint32_t message, plat::WPARA
     case plat::WM_LBUTTONUP:
     case plat::WM_RBUTTONUP:
     case plat::WM_MBUTTONUP: {
-      if (!pressed_ || !Holds(pressed_)) break;
+      if (!elements_.Holds(pressed_)) break;
       captureHeld_ = false;
       plat::ReleaseCapture();
       AnnElement* was = pressed_;
@@ -432,8 +426,8 @@ bool AnnLayer::OnRunModeMessage(plat::HWND window, uint32_t message, plat::WPARA
       plat::POINT p = position(was);
       if (was == target) report(EVT_RUN_CLICK, id, 0, 0, {0, 0});
       // The host may have deleted the element from inside the click callback.
-      if (Holds(was)) report(EVT_RUN_BUTTON_UP, id, messageButton, keys, p);
-      if (Holds(was)) {
+      if (elements_.StillHolds(was, id)) report(EVT_RUN_BUTTON_UP, id, messageButton, keys, p);
+      if (elements_.StillHolds(was, id)) {
         was->SetPressedButton(0);
         if (was->Kind() == TOOL_BUTTON) InvalidateGrown(was->Rect(), 1);  // drawn released
       }

@@ -272,7 +272,7 @@ int32_t AnnEngine::CreateObjectFromDesc(AnnObjectDesc* desc, AnnLayerHandle laye
   return guardedCode([&]() -> int32_t {
     AnnLayer* l = FindLayer(layer);
     if (!l) return ERR_BAD_LAYER;
-    if (desc->type < TOOL_TEXT || desc->type > TOOL_BUTTON) return ERR_BAD_TOOL;
+    if (!annIsElementKind(desc->type)) return ERR_BAD_TOOL;
     // The view maps the descriptor's page pixels; without one no geometry could be placed.
     SyncViewGeometry(false, nullptr);
     if (int32_t r = l->SetCurrentTool(desc->type)) return r;
@@ -316,7 +316,7 @@ int32_t AnnEngine::CreateObjectFromDesc(AnnObjectDesc* desc, AnnLayerHandle laye
       e->SetProperty(PROP_BACK_STYLE, 3, &changed);
     }
     if (desc->creationTime != 0) e->SetCreationTime(desc->creationTime);
-    bool pointKind = AnnElement::IsPointKind(desc->type);
+    bool pointKind = annIsPointKind(desc->type);
     std::vector<plat::POINT> corners;
     if (pointKind && desc->points.empty())
       corners = {{desc->rect.left, desc->rect.top}, {desc->rect.right, desc->rect.bottom}};
@@ -374,7 +374,7 @@ int32_t AnnLayer::GetElementDesc(int32_t id, AnnObjectDesc* desc) {
   if (services_.view) services_.view->LogicalToPixels(p, p, 2);
   desc->rect = {p[0].x, p[0].y, p[1].x, p[1].y};
   desc->points.clear();
-  if (AnnElement::IsPointKind(e->Kind())) {
+  if (annIsPointKind(e->Kind())) {
     AnnValue count = 0;
     e->GetPropertyEx(PROP_POINT_COUNT, &count);
     for (int32_t i = 0; i < int32_t(count); ++i) {

@@ -2,6 +2,7 @@
 
 #include "annotation/rect_util.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -15,12 +16,21 @@ bool isUnit(float zoom) { return zoom == 1.0f; }
 float saneZoom(float z) { return std::isfinite(z) && z > 0.0f ? z : 1.0f; }
 
 // Every mapping saturates: a coordinate far off the page maps to the end of the device range
-// rather than wrapping around or turning into the -1 of a failed division.
-int32_t toDevice(int32_t logical, int32_t extent, float zoom, int32_t destOrigin, int32_t scrollOrigin) {
+// rather than wrapping around or turning into the -1 of a failed division. A logical coordinate
+// maps first to the zoomed page (page pixels times the zoom), which the scroll and the window do
+// not change, and then to the device.
+int32_t toZoomed(int32_t logical, int32_t extent, float zoom) {
   int32_t a = annMulDiv(logical, extent, ANN_LOGICAL_SPAN);
-  if (isUnit(zoom)) return annLimitDevice(double(a) + destOrigin - scrollOrigin);
-  int32_t t = annTruncSaturated(double(a) * zoom);
-  return annLimitDevice(std::trunc(double(t) + 0.5 - scrollOrigin + destOrigin));
+  return isUnit(zoom) ? a : annTruncSaturated(double(a) * zoom);
+}
+
+int32_t zoomedToDevice(int32_t zoomed, float zoom, int32_t destOrigin, int32_t scrollOrigin) {
+  if (isUnit(zoom)) return annLimitDevice(double(zoomed) + destOrigin - scrollOrigin);
+  return annLimitDevice(std::trunc(double(zoomed) + 0.5 - scrollOrigin + destOrigin));
+}
+
+int32_t toDevice(int32_t logical, int32_t extent, float zoom, int32_t destOrigin, int32_t scrollOrigin) {
+  return zoomedToDevice(toZoomed(logical, extent, zoom), zoom, destOrigin, scrollOrigin);
 }
 
 int32_t toLogical(int32_t device, int32_t extent, float zoom, int32_t destOrigin, int32_t scrollOrigin) {
@@ -62,6 +72,22 @@ void AnnView::LogicalToDevice(const plat::POINT* in, plat::POINT* out, int count
   for (int i = 0; i < count; ++i)
     out[i] = {toDevice(in[i].x, width_, zoomX_, dest_.left, src_.left),
               toDevice(in[i].y, height_, zoomY_, dest_.top, src_.top)};
+}
+
+void AnnView::LogicalToZoomed(const plat::POINT* in, plat::POINT* out, size_t count) {
+  EnsureFresh();
+  for (size_t i = 0; i < count; ++i) out[i] = {toZoomed(in[i].x, width_, zoomX_), toZoomed(in[i].y, height_, zoomY_)};
+}
+
+void AnnView::ZoomedToDevice(const plat::POINT* in, plat::POINT* out, size_t count) {
+  EnsureFresh();
+  for (size_t i = 0; i < count; ++i)
+    out[i] = {zoomedToDevice(in[i].x, zoomX_, dest_.left, src_.left), zoomedToDevice(in[i].y, zoomY_, dest_.top, src_.top)};
+}
+
+AnnView::Zoom AnnView::CurrentZoom() {
+  EnsureFresh();
+  return {width_, height_, zoomX_, zoomY_};
 }
 
 void AnnView::DeviceToLogical(const plat::POINT* in, plat::POINT* out, int count) {
@@ -178,10 +204,31 @@ void AnnView::DrawPointGrips(const plat::POINT* device, int count, int32_t size,
   if (handlesHidden_) return;
   const GripLook look(dc);
   const int32_t half = size / 2;
+  // Only the grips that meet the part being painted are drawn, and one grip over another just
+  // like it once.
+  plat::RECT painted{};
+  const bool known = plat::GetClipBox(dc, &painted) != plat::ERROR_REGION;
   for (int i = 0; i < count; ++i) {
     const plat::POINT& d = device[i];
-    plat::Rectangle(dc, d.x - half, d.y - half, d.x - half + size, d.y - half + size);
+    if (i > 0 && d == device[i - 1]) continue;
+    const plat::RECT grip{d.x - half, d.y - half, d.x - half + size, d.y - half + size};
+    if (known && (grip.right <= painted.left || grip.left >= painted.right || grip.bottom <= painted.top ||
+                  grip.top >= painted.bottom))
+      continue;
+    plat::Rectangle(dc, grip.left, grip.top, grip.right, grip.bottom);
   }
+}
+
+std::optional<plat::RECT> AnnView::PaintedArea(plat::HDC dc) {
+  plat::RECT box{};
+  const int kind = plat::GetClipBox(dc, &box);
+  if (kind == plat::ERROR_REGION) return std::nullopt;
+  if (kind == plat::NULLREGION) return plat::RECT{1, 1, 0, 0};
+  // Handles and grips stand half their size outside the rect; pens end within a pixel of it.
+  const int32_t grow = std::max(handleSize_, 0) + 4;
+  plat::RECT logical = RectDeviceToLogical(annInflateRect(box, grow));
+  NormalizeRect(&logical);
+  return logical;
 }
 
 int AnnView::NormalizeRect(plat::RECT* r) {

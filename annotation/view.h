@@ -5,7 +5,9 @@
 //   device pixels: image pixels * zoom, shifted by the destination origin minus the scroll origin.
 // The scroll origin (source rect left/top) is taken on the zoomed side, in display pixels.
 // Before any mapping the view refreshes itself through its sync function when marked stale.
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "platform/graphics/gdi_types.h"
 
@@ -45,6 +47,16 @@ class AnnView {
   int32_t DisplayedHeight() const { return displayedHeight_; }
 
   void LogicalToDevice(const plat::POINT* in, plat::POINT* out, int count);
+  // LogicalToDevice in two steps: to the zoomed page (page pixels times the zoom), which only the
+  // page's size and the zoom decide, and from there to the device (the scroll and the window).
+  struct Zoom {
+    int32_t width = 0, height = 0;
+    float x = 0.0f, y = 0.0f;
+    bool operator==(const Zoom&) const = default;
+  };
+  Zoom CurrentZoom();
+  void LogicalToZoomed(const plat::POINT* in, plat::POINT* out, size_t count);
+  void ZoomedToDevice(const plat::POINT* in, plat::POINT* out, size_t count);
   void DeviceToLogical(const plat::POINT* in, plat::POINT* out, int count);
   void LogicalToPixels(const plat::POINT* in, plat::POINT* out, int count);
   void PixelsToLogical(const plat::POINT* in, plat::POINT* out, int count);
@@ -69,6 +81,12 @@ class AnnView {
   // they are no part of it.
   void SetHandlesHidden(bool hidden) { handlesHidden_ = hidden; }
   bool HandlesHidden() const { return handlesHidden_; }
+
+  // The part of the page that drawing on the device context can change now, in logical units,
+  // grown by a grab handle and a few pixels, so that an element whose rect (with its pen) lies
+  // wholly outside it shows nothing of itself, handles and grips included; empty (left > right)
+  // when nothing can be painted, none when the device context cannot tell.
+  std::optional<plat::RECT> PaintedArea(plat::HDC dc);
 
   // Swaps left/right (flag 4) and top/bottom (flag 2) where they are reversed.
   static int NormalizeRect(plat::RECT* r);

@@ -6,6 +6,7 @@ endforeach()
 add_library(lumivex_program STATIC ${program_srcs})
 target_include_directories(lumivex_program PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(lumivex_program PUBLIC lumivex_runtime lumivex_platform Qt6::Widgets Qt6::Network Qt6::PrintSupport)
+lumivex_precompile_room_headers(lumivex_program)
 # The controls join as they are built.
 foreach(ctl lumivex_imaging lumivex_annotation_control lumivex_scanning)
   if(TARGET ${ctl})

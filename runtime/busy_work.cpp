@@ -73,7 +73,8 @@ int gProgressDelayMs = 1000;
 
 ProgressSteps::ProgressSteps(const QString& text) : text_(text) { clock_.start(); }
 
-ProgressSteps::ProgressSteps(const QString& text, int delayMs) : text_(text), delayMs_(std::min(delayMs, gProgressDelayMs)) {
+ProgressSteps::ProgressSteps(const QString& text, int delayMs, bool cancellable)
+    : text_(text), delayMs_(std::min(delayMs, gProgressDelayMs)), cancellable_(cancellable) {
   clock_.start();
 }
 
@@ -91,7 +92,7 @@ bool ProgressSteps::step(int64_t done, int64_t total) {
     if (clock_.elapsed() < (delayMs_ >= 0 ? delayMs_ : gProgressDelayMs) || !qobject_cast<QApplication*>(QCoreApplication::instance()))
       return true;
     // No parent: the window that started the work may close while it runs.
-    window_ = std::make_unique<QProgressDialog>(text_, QStringLiteral("&Cancel"), 0, 1000);
+    window_ = std::make_unique<QProgressDialog>(text_, cancellable_ ? QStringLiteral("&Cancel") : QString(), 0, 1000);
     window_->setWindowTitle(App::Title());
     window_->setWindowModality(Qt::ApplicationModal);
     window_->setMinimumDuration(0);
@@ -107,7 +108,7 @@ bool ProgressSteps::step(int64_t done, int64_t total) {
   if (total > 0) window_->setValue(static_cast<int>(std::clamp<int64_t>(done * 1000 / total, 0, 1000)));
   else window_->setRange(0, 0);
   QCoreApplication::processEvents();
-  cancelled_ = window_->wasCanceled();
+  cancelled_ = cancellable_ && window_->wasCanceled();
   return !cancelled_;
 }
 

@@ -28,8 +28,8 @@ class ProgressSteps {
  public:
   explicit ProgressSteps(const QString& text);
   // The window shows once the work has run delayMs, or the delay set for all (setDelay) when that
-  // is shorter.
-  ProgressSteps(const QString& text, int delayMs);
+  // is shorter. Work that cannot stop part-way offers no Cancel.
+  ProgressSteps(const QString& text, int delayMs, bool cancellable = true);
   ~ProgressSteps();
   ProgressSteps(const ProgressSteps&) = delete;
   ProgressSteps& operator=(const ProgressSteps&) = delete;
@@ -45,6 +45,7 @@ class ProgressSteps {
   BusyPointer busy_;
   QString text_;
   int delayMs_ = -1;
+  bool cancellable_ = true;
   QElapsedTimer clock_;
   qint64 shownAt_ = 0;
   std::unique_ptr<QProgressDialog> window_;

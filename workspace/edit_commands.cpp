@@ -1,8 +1,10 @@
 #include "workspace/edit_commands.h"
 
+#include "annotation/ann_codes.h"
 #include "controls/annotation/annotation_control.h"
 #include "controls/imaging/imaging_control.h"
 #include "platform/memory/global_memory.h"
+#include "runtime/busy_work.h"
 #include "runtime/errors.h"
 #include "runtime/message_boxes.h"
 #include "workspace/clipboard_picture.h"
@@ -22,6 +24,8 @@ namespace {
 
 constexpr uint32_t kBlack = 0x000000;
 constexpr uint32_t kWhite = 0xFFFFFF;
+// How long a paste of annotations runs before its progress window shows.
+constexpr int kPasteProgressDelayMs = 1000;
 
 }  // namespace
 
@@ -70,7 +74,16 @@ void fnEraseSelection(frmImgClntForm& w) {
 
 void mnuEditPaste_Click(frmImgClntForm& w) {
   if (w.nxMain->CanPaste()) {
+    // The engine reports every annotation it adds: a paste that runs long shows a progress window
+    // that follows them, and the windows keep painting meanwhile. A paste cannot stop part-way.
+    rt::ProgressSteps progress(QStringLiteral("Pasting the annotations"), kPasteProgressDelayMs, false);
+    int64_t added = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(w.nxMain, &ann::AnnotationControl::AnnotationEvent, [&](int32_t code, int32_t) {
+          if (code == EVT_ELEMENT_ADDED) progress.step(++added, 0);
+        });
     w.nxMain->PasteAnnotations();
+    QObject::disconnect(counting);
     document().markModified();
     return;
   }

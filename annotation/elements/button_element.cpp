@@ -105,16 +105,32 @@ int32_t AnnButtonElement::Draw(plat::HDC dc, intptr_t, intptr_t, intptr_t, intpt
       box.bottom += 2;
     }
     if (orientation_ == 0) {
-      std::u16string caption;
-      int32_t width = 0;
+      // Centred on the face, a caption wider than the face shows only its middle: only the
+      // characters that reach into the face are handed over, so that a caption of millions of
+      // characters costs what shows of it. (Every repaint hands over the same ones, so that the
+      // glyphs sit where they sat.)
+      int64_t width = 0;
       for (char16_t c : text_)
-        if (c >= 32) {
-          caption.push_back(c);
-          width += font->CharWidth(c);
+        if (c >= 32) width += font->CharWidth(c);
+      const plat::RECT& shown = face;
+      int64_t x = int64_t(box.left) + (int64_t(box.right) - box.left - width) / 2;
+      std::u16string caption;
+      int64_t from = x;
+      for (char16_t c : text_) {
+        if (c < 32) continue;
+        const int32_t w = font->CharWidth(c);
+        if (x + w + font->maxCharWidth < shown.left) {
+          x += w;
+          from = x;
+          continue;
         }
+        if (x - font->maxCharWidth > shown.right) break;
+        caption.push_back(c);
+        x += w;
+      }
       plat::SelectObject(dc, font->font);
-      plat::TextOutW(dc, box.left + (box.right - box.left - width) / 2,
-                     box.top + (box.bottom - box.top - font->height) / 2, caption.c_str(), int(caption.size()));
+      plat::TextOutW(dc, annSaturate(from), box.top + (box.bottom - box.top - font->height) / 2, caption.c_str(),
+                     int(caption.size()));
     } else {
       if (!layoutValid_ || layoutZoom_ != view.ZoomX()) LayoutLines(w + 1, -1, false);
       DrawLines(dc, box, 0, -1, 0);

@@ -29,8 +29,6 @@ bool isFlagId(int32_t id) {
   return false;
 }
 
-bool isValidKind(int32_t kind) { return kind >= TOOL_TEXT && kind <= TOOL_BUTTON; }
-
 }  // namespace
 
 AnnElement::AnnElement(int32_t kind, const AnnPropertyMap& initial) : kind_(kind), properties_(initial) {
@@ -85,10 +83,6 @@ void AnnElement::SetCreationTime(int64_t timeT) {
   fileTime_ = (timeT + kFileTimeEpochOffset) * 10000000LL;
 }
 
-bool AnnElement::IsRectKind() const {
-  return kind_ == TOOL_TEXT || kind_ == TOOL_RECTANGLE || kind_ == TOOL_ELLIPSE || kind_ >= TOOL_STAMP;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Services
 
@@ -125,6 +119,13 @@ void AnnElement::SelectPen(int32_t width, plat::COLORREF colour, int32_t style) 
   if (services_ && services_->makePen) services_->makePen(services_->engine, width, colour, 0, style);
 }
 
+bool AnnElement::MayShowIn(const plat::RECT& area) const {
+  if (!placed_ || tracking_ || pendingConversion_) return true;
+  const int32_t left = std::min(rect_.left, rect_.right), right = std::max(rect_.left, rect_.right);
+  const int32_t top = std::min(rect_.top, rect_.bottom), bottom = std::max(rect_.top, rect_.bottom);
+  return left <= area.right && right >= area.left && top <= area.bottom && bottom >= area.top;
+}
+
 bool AnnElement::FitsClient(plat::HWND window, int32_t x, int32_t y) {
   if (x < 0 || y < 0 || !window || !services_ || !services_->view) return false;
   plat::RECT client{};
@@ -152,7 +153,7 @@ void AnnElement::GetBoundsWithHandles(plat::RECT* out) {
 }
 
 void AnnElement::GrowBy(int32_t dx, int32_t dy) {
-  if (IsPointKind(kind_)) {
+  if (annIsPointKind(kind_)) {
     for (size_t i = 1; i < points_.size(); ++i)
       points_[i] = annLimitPoint({annSaturate(int64_t(points_[i].x) + dx), annSaturate(int64_t(points_[i].y) + dy)});
     RecalcBounds();
@@ -169,7 +170,7 @@ void AnnElement::ScaleToRect(double, double, const plat::RECT& o, const plat::RE
   // A rect without width or height cannot be scaled from: the element keeps its geometry.
   if (!std::isfinite(sx) || !std::isfinite(sy)) return;
   bool flipX = o.left >= n.right, flipY = o.top >= n.bottom;
-  if (IsPointKind(kind_)) {
+  if (annIsPointKind(kind_)) {
     if (!hasSnapshot_) return;
     points_.clear();
     for (plat::POINT p : snapshotPoints_) {
@@ -351,7 +352,7 @@ int32_t AnnElement::GetPropertyEx(int32_t id, AnnValue* out) {
       return ANN_OK;
     }
     case PROP_POINT_COUNT:
-      if (!isValidKind(kind_)) return ANN_OK;
+      if (!annIsElementKind(kind_)) return ANN_OK;
       if (out)
         *out = (kind_ == TOOL_POLYGON || kind_ == TOOL_POLYLINE || kind_ == TOOL_FREEHAND) ? AnnValue(points_.size())
                                                                                            : 2;
@@ -399,11 +400,11 @@ int32_t AnnElement::GetPropertyEx(int32_t id, AnnValue* out) {
 // Points, snapshots, pending conversion
 
 int32_t AnnElement::GetPoint(int32_t index, plat::POINT* out) {
-  if (!isValidKind(kind_)) return ANN_OK;
+  if (!annIsElementKind(kind_)) return ANN_OK;
   plat::POINT p;
   // The line's two points are its ends, not the corners of its bounds: a line running up to the
   // right would otherwise read back as one running down.
-  if (IsPointKind(kind_)) {
+  if (annIsPointKind(kind_)) {
     if (index < 0 || size_t(index) >= points_.size()) return ERR_BAD_POINT_INDEX;
     p = points_[size_t(index)];
   } else {
@@ -417,11 +418,11 @@ int32_t AnnElement::GetPoint(int32_t index, plat::POINT* out) {
 }
 
 int32_t AnnElement::SetPoint(int32_t index, plat::POINT in) {
-  if (!isValidKind(kind_)) return ANN_OK;
+  if (!annIsElementKind(kind_)) return ANN_OK;
   plat::POINT p = in;
   if (services_ && services_->view) services_->view->PixelsToLogical(&p, &p, 1);
   p = annLimitPoint(p);
-  if (IsPointKind(kind_)) {
+  if (annIsPointKind(kind_)) {
     if (index < 0 || size_t(index) >= points_.size()) return ERR_BAD_POINT_INDEX;
     points_[size_t(index)] = p;
     RecalcBounds();
@@ -478,7 +479,7 @@ void AnnElement::RunPendingConversion() {
   if (services_ && services_->view && !points_.empty())
     services_->view->PixelsToLogical(points_.data(), points_.data(), int(points_.size()));
   for (plat::POINT& p : points_) p = annLimitPoint(p);
-  if (IsPointKind(kind_)) RecalcBounds();
+  if (annIsPointKind(kind_)) RecalcBounds();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // The abstract annotation element. The layer, the groups and the layer stream drive every kind
 // only through the virtual operations below, declared in their fixed slot order (the destructor
 // comes after them). Coordinates are logical units: ANN_LOGICAL_SPAN spans the page on each axis.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -115,6 +116,12 @@ class AnnElement {
   int32_t Save(AnnStreamWriter& out);
   int32_t Load(AnnStreamReader& in);
 
+  // Whether drawing the element can change anything within the logical area: its rect (which
+  // holds its pen, and its grips and handles once grown as PaintedArea grows the area) meets the
+  // area. An element still being made or moved, or whose geometry waits to be turned back into
+  // logical units, is always drawn.
+  bool MayShowIn(const plat::RECT& area) const;
+
   // Client fit test: (x, y) lies inside the window's client area in logical units.
   bool FitsClient(plat::HWND window, int32_t x, int32_t y);
 
@@ -124,15 +131,12 @@ class AnnElement {
   // A value given for a property, held within the range where the arithmetic done with it holds
   // (pen widths within +-kAnnPenWidthLimit); other values pass unchanged.
   static int32_t LimitedValue(int32_t id, int32_t value);
-  // Kinds whose geometry is their points, their rect only the bounds of those.
-  static bool IsPointKind(int32_t kind) { return kind >= TOOL_POLYGON && kind <= TOOL_FREEHAND; }
 
  protected:
   void Invalidate(const plat::RECT* logical);
   void InvalidateUnion(const plat::RECT& a, const plat::RECT& b);
   plat::RECT ToPixels(const plat::RECT& logical) const;
   plat::RECT ToLogical(const plat::RECT& pixels) const;
-  bool IsRectKind() const;
   // Selects the brush and pen through the engine's makers.
   void SelectBrush(plat::COLORREF colour, bool hollow, int32_t hatch, plat::COLORREF hatchColour);
   void SelectPen(int32_t width, plat::COLORREF colour, int32_t style);
@@ -162,4 +166,13 @@ class AnnElement {
   plat::RECT snapshotRect_{};
   bool hasSnapshot_ = false;
   std::vector<plat::POINT> snapshotPoints_;
+
+ private:
+  friend class AnnElementList;
+  // Where the element stands in its layer's list: its index in the z-order and its slot in the
+  // selection (kNowhere when it has none), kept by that list alone, so that finding, unlinking
+  // or deselecting it needs no search.
+  static constexpr size_t kNowhere = size_t(-1);
+  size_t listIndex_ = kNowhere;
+  size_t selectionSlot_ = kNowhere;
 };

@@ -89,6 +89,8 @@ plat::RECT AnnPolyElement::RepaintArea(const plat::RECT& r) const {
 }
 
 void AnnPolyElement::RecalcBounds() {
+  // Every change of the points ends here: the points drawn are made again at the next draw.
+  zoomed_.made = false;
   if (points_.empty()) return;
   const int32_t m = PenMargin();
   plat::RECT r;
@@ -469,6 +471,29 @@ void AnnPolyElement::SetPoints(intptr_t count, intptr_t points) {
 // ---------------------------------------------------------------------------------------------
 // Drawing
 
+const std::vector<plat::POINT>& AnnPolyElement::DevicePath(AnnView& view) {
+  // A line keeps both its ends, one pixel apart or not: its arrowhead and grips start from them.
+  if (kind_ == TOOL_LINE) {
+    device_.resize(points_.size());
+    view.LogicalToDevice(points_.data(), device_.data(), int(points_.size()));
+    return device_;
+  }
+  const AnnView::Zoom zoom = view.CurrentZoom();
+  if (!zoomed_.made || !(zoomed_.zoom == zoom)) {
+    std::vector<plat::POINT>& path = zoomed_.points;
+    path.resize(points_.size());
+    view.LogicalToZoomed(points_.data(), path.data(), points_.size());
+    path.erase(std::unique(path.begin(), path.end()), path.end());
+    path.shrink_to_fit();
+    zoomed_.zoom = zoom;
+    zoomed_.made = true;
+    ++zoomedPathsMade_;
+  }
+  device_.resize(zoomed_.points.size());
+  view.ZoomedToDevice(zoomed_.points.data(), device_.data(), device_.size());
+  return device_;
+}
+
 int32_t AnnPolyElement::Draw(plat::HDC dc, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {
   if (points_.empty() || !dc || !services_ || !services_->view) return ANN_NOT_HANDLED;
   RunPendingConversion();
@@ -477,8 +502,7 @@ int32_t AnnPolyElement::Draw(plat::HDC dc, intptr_t, intptr_t, intptr_t, intptr_
   const int32_t back = Value(PROP_BACK_STYLE, 2);
   if (kind_ == TOOL_POLYGON && width == 0 && back == 1) return ANN_OK;
 
-  std::vector<plat::POINT> device(points_.size());
-  view.LogicalToDevice(points_.data(), device.data(), int(points_.size()));
+  const std::vector<plat::POINT>& device = DevicePath(view);
 
   int saved = plat::SaveDC(dc);
   SelectPen(width, plat::COLORREF(Value(PROP_PEN_COLOR)), kind_ == TOOL_POLYGON ? 0 : Value(PROP_PEN_STYLE));

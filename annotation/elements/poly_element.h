@@ -3,6 +3,7 @@
 // line (two points, optional arrowhead) and freehand stroke. Its rect is always derived from the
 // points; single points, not the eight grab handles, are grabbed and dragged.
 #include "annotation/elements/element.h"
+#include "annotation/view.h"
 
 class AnnPolyElement : public AnnElement {
  public:
@@ -32,6 +33,8 @@ class AnnPolyElement : public AnnElement {
   }
 
   const std::vector<plat::POINT>& Points() const { return points_; }
+  // For tests: how many times the points have been mapped to a zoom for drawing.
+  int32_t ZoomedPathsMade() const { return zoomedPathsMade_; }
 
   // The two wing ends of the line's arrowhead (logical units); false when the line has no
   // direction (its two points coincide) and so no wings.
@@ -48,6 +51,20 @@ class AnnPolyElement : public AnnElement {
   void FlipInRect(const plat::RECT& box, bool leftRight);
   void MapPoints(bool (*fn)(plat::POINT*, int32_t w, int32_t h, int32_t angle), int32_t angle);
 
+  // The points as the view shows them, in device pixels. They are mapped to the zoomed page once
+  // per zoom, a point that falls on the same pixel as the one before it left out, and kept until
+  // the zoom or the points change; a scroll only moves them. A stroke of a million samples thus
+  // draws what shows of it, as often as a pixel changes along it.
+  const std::vector<plat::POINT>& DevicePath(AnnView& view);
+
+  struct ZoomedPath {
+    AnnView::Zoom zoom;
+    bool made = false;
+    std::vector<plat::POINT> points;
+  };
+  ZoomedPath zoomed_;
+  std::vector<plat::POINT> device_;
+  int32_t zoomedPathsMade_ = 0;
   bool rubber_ = false;
   plat::HWND creationWindow_ = nullptr;
   int32_t grabbed_ = -1;

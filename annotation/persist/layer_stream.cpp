@@ -59,8 +59,9 @@ int32_t AnnLayer::WriteBody(AnnStreamWriter& out, bool selectedOnly, uint32_t* b
   }
   std::vector<AnnElement*> chosen;
   if (selectedOnly) {
-    chosen = selection_;
+    chosen = elements_.Selection();
   } else {
+    chosen.reserve(elements_.Size());
     for (auto& e : elements_) chosen.push_back(e.get());
   }
   out.I32(kBodyBegin);
@@ -88,7 +89,7 @@ int32_t AnnLayer::WriteBody(AnnStreamWriter& out, bool selectedOnly, uint32_t* b
         break;
       case kGroupCount:
         out.I32(key);
-        out.I32(int32_t(groups_.size()));
+        out.I32(int32_t(groups_.Size()));
         break;
       default:
         out.I32(key);
@@ -97,20 +98,20 @@ int32_t AnnLayer::WriteBody(AnnStreamWriter& out, bool selectedOnly, uint32_t* b
     }
   }
   out.I32(kContentBegin);
-  if (!groups_.empty()) {
+  if (!groups_.Empty()) {
     out.I32(kGroupListBegin);
     for (auto& g : groups_) {
       out.I32(kGroupBegin);
-      if (nonEmpty(g->name)) {
+      if (nonEmpty(g->Name())) {
         out.I32(kGroupName);
-        out.String(g->name);
+        out.String(g->Name());
       }
       if (g->userValue != 0) {
         out.I32(kGroupUserValue);
         out.I32(g->userValue);
       }
       out.I32(kGroupId);
-      out.I32(g->id);
+      out.I32(g->Id());
       if (nonEmpty(g->text2)) {
         out.I32(kGroupText2);
         out.String(g->text2);
@@ -123,7 +124,7 @@ int32_t AnnLayer::WriteBody(AnnStreamWriter& out, bool selectedOnly, uint32_t* b
       RecalcGroup(g.get(), &r);
       out.I32(kGroupRect);
       out.Bytes(&r, sizeof r);
-      for (int32_t id : g->members) {
+      for (int32_t id : g->Members()) {
         out.I32(kGroupMember);
         out.I32(id);
       }
@@ -236,12 +237,20 @@ int32_t AnnLayer::Load(plat::IStream* stream, bool merge) {
     return result;
   }
   for (auto& e : elements_)
-    if (e->Selected() && !IsSelected(e.get())) selection_.push_back(e.get());
+    if (e->Selected()) elements_.Select(e.get());
   SetCurrentTool(TOOL_POINTER);
   return ANN_OK;
 }
 
 int32_t AnnLayer::ReadBody(AnnStreamReader& in, bool merge) {
+  // The elements placed from the body are repainted together once it has been read (and painting
+  // is on again), not one by one: a host window updated per element spends most of a large paste
+  // repainting.
+  struct Placing {
+    AnnLayer& layer;
+    ~Placing() { layer.EndPlacing(); }
+  } placing{*this};
+  ++placing_;
   // The layer is not painted while its body is read.
   struct PaintOff {
     uint8_t& flag;
@@ -294,16 +303,11 @@ int32_t AnnLayer::ReadBody(AnnStreamReader& in, bool merge) {
       if (!in.I32(&tag)) return ERR_STREAM;
       if (tag == kGroupListEnd) return ANN_OK;
       if (tag != kGroupBegin) return ERR_STREAM;
-      auto owned = std::make_unique<AnnGroup>();
-      AnnGroup* g = owned.get();
-      groups_.push_back(std::move(owned));
+      AnnGroup* g = groups_.Append(std::make_unique<AnnGroup>());
       readGroups.push_back(g);
       // A pasted group has its fresh id from the start, so that one cut short by damage has it too.
       int32_t storedId = 0;
-      if (merge) g->id = FreshGroupId();
-      // The members read so far, to pass over a repeated tag in constant time: a group may hold
-      // hundreds of thousands of members.
-      std::unordered_set<int32_t> memberSet;
+      if (merge) groups_.SetId(g, FreshGroupId());
       for (;;) {
         if (!in.I32(&tag)) return ERR_STREAM;
         if (tag == kGroupEnd) break;
@@ -313,9 +317,12 @@ int32_t AnnLayer::ReadBody(AnnStreamReader& in, bool merge) {
           case kGroupText2: {
             plat::BSTR s = nullptr;
             if (!in.String(&s)) return ERR_STREAM;
-            plat::BSTR& target = tag == kGroupName ? g->name : g->text2;
-            plat::SysFreeString(target);
-            target = s;
+            if (tag == kGroupName) {
+              groups_.TakeName(g, s);
+            } else {
+              plat::SysFreeString(g->text2);
+              g->text2 = s;
+            }
             break;
           }
           case kGroupRect:
@@ -331,7 +338,7 @@ int32_t AnnLayer::ReadBody(AnnStreamReader& in, bool merge) {
             if (tag == kGroupId) {
               storedId = v;
               if (!merge) {
-                g->id = v;
+                groups_.SetId(g, v);
                 ForgetGroupIds();
               }
             }
@@ -339,7 +346,7 @@ int32_t AnnLayer::ReadBody(AnnStreamReader& in, bool merge) {
             if (tag == kGroupId && !merge) groupCounter_ = std::max(groupCounter_, v);
             if (tag == kGroupFlag) g->active = v != 0;
             if (tag == kGroupSelected) g->selected = v != 0;
-            if (tag == kGroupMember && memberSet.insert(v).second) g->members.push_back(v);
+            if (tag == kGroupMember) g->AddMember(v);  // a repeated member is passed over
             break;
           default:
             break;  // an unknown tag inside a group is passed over
@@ -347,7 +354,7 @@ int32_t AnnLayer::ReadBody(AnnStreamReader& in, bool merge) {
       }
       // Elements name only a group stored with an id: one of no group (0) stays in none, and of
       // two groups stored with one id the first keeps the elements, as a read keeps them.
-      if (merge && storedId > 0) groupIdMap.emplace(storedId, g->id);
+      if (merge && storedId > 0) groupIdMap.emplace(storedId, g->Id());
     }
   };
   const int32_t groupsRead = groupCount != 0 ? readGroupList() : ANN_OK;
@@ -358,11 +365,12 @@ int32_t AnnLayer::ReadBody(AnnStreamReader& in, bool merge) {
     // groups a read keeps when damage further on ends it. The group stored first with an id keeps
     // it, and with it the elements that name it.
     std::unordered_set<int32_t> taken;
-    for (size_t i = 0; i + readGroups.size() < groups_.size(); ++i) taken.insert(groups_[i]->id);  // read before
+    size_t before = groups_.Size() - readGroups.size();  // the groups the layer had before the read
+    for (auto it = groups_.begin(); before > 0; ++it, --before) taken.insert((*it)->Id());
     for (AnnGroup* g : readGroups)
-      if (g->id <= 0 || !taken.insert(g->id).second) {
-        g->id = FreshGroupId();
-        taken.insert(g->id);
+      if (g->Id() <= 0 || !taken.insert(g->Id()).second) {
+        groups_.SetId(g, FreshGroupId());
+        taken.insert(g->Id());
       }
   }
   std::map<int32_t, int32_t> elementIdMap;
@@ -370,7 +378,7 @@ int32_t AnnLayer::ReadBody(AnnStreamReader& in, bool merge) {
     for (int32_t i = 0; i < elementCount; ++i) {
       int32_t type = 0;
       if (!in.I32(&type)) return ERR_STREAM;
-      if (type < TOOL_TEXT || type > TOOL_BUTTON) return ERR_STREAM;
+      if (!annIsElementKind(type)) return ERR_STREAM;
       int32_t r = SetCurrentTool(type);
       if (r != ANN_OK) return r;
       AnnElement* e = unplaced_.get();
@@ -397,14 +405,12 @@ int32_t AnnLayer::ReadBody(AnnStreamReader& in, bool merge) {
     // that was not pasted leaves its group instead of naming whichever element of the layer has
     // its stored id.
     for (AnnGroup* g : readGroups) {
-      std::vector<int32_t> members;
-      std::unordered_set<int32_t> memberSet;
-      for (int32_t id : g->members) {
+      const std::vector<int32_t> stored = g->Members();
+      g->ClearMembers();
+      for (int32_t id : stored) {
         auto it = elementIdMap.find(id);
-        if (it != elementIdMap.end() && memberSet.insert(it->second).second) members.push_back(it->second);
+        if (it != elementIdMap.end()) g->AddMember(it->second);  // two stored ids may map to one
       }
-      g->members = std::move(members);
-      g->rectStale = true;
     }
   } else if (result == ANN_OK) {
     elementCounter_ = std::max(elementCounter_, storedElementCounter);

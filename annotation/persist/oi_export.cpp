@@ -121,7 +121,7 @@ int32_t AnnLayer::WriteOiBlocks(AnnStreamWriter& out, bool layerBlocks, bool fir
       out.Bytes(kUntitled, 11);
     }
   }
-  if (elements_.empty()) return ANN_OK;
+  if (elements_.Empty()) return ANN_OK;
   AnnView* view = services_.view;
   if (view) view->Refresh();
   const int32_t dpiY = std::max(1, plat::GetDeviceCaps(plat::GetScreenDC(), plat::LOGPIXELSY));

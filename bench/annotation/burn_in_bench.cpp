@@ -1,6 +1,6 @@
-// Burning a layer of 10,000 mixed annotations into an A4 page at 300 dpi (2480 x 3508), at 1 and
-// 24 bits, against drawing the same shapes straight onto the picture with QPainter and packing
-// the result at the same depth.
+// Burning a layer of 10,000 mixed annotations into an A4 page at 300 dpi (2480 x 3508), a page of
+// 1 bit (a fax) burned at 1 bit and one of 24 bits at 24, against decoding the same page, drawing
+// the same shapes straight onto it with QPainter and packing the result at the same depth.
 #include "bench/annotation/bench_main.h"
 
 #include <QImage>
@@ -26,7 +26,8 @@ struct Shape {
   std::vector<QPoint> points;
 };
 
-plat::HGLOBAL gPage = nullptr;
+plat::HGLOBAL gPages[2] = {};  // 1 and 24 bits
+plat::HGLOBAL gPage = nullptr;  // the one burned into
 
 int32_t source(intptr_t, plat::HGLOBAL* dib, int32_t* freeAfterUse) {
   *dib = gPage;
@@ -43,7 +44,8 @@ struct Fixture {
   Fixture() {
     QImage page(kWidth, kHeight, QImage::Format_RGB32);
     page.fill(Qt::white);
-    gPage = plat::PackedDibFromImage(page, 24);
+    gPages[0] = plat::PackedDibFromImage(page, 1);
+    gPages[1] = plat::PackedDibFromImage(page, 24);
     engine.Initialise(1, plat::CreateDetachedWindow(800, 600));
     engine.SetDefaultViewSize(kWidth, kHeight);
     engine.SetImageSourceCallback(&source);
@@ -81,6 +83,7 @@ Fixture& fixture() {
 void burnIn(benchmark::State& state) {
   const int bits = int(state.range(0));
   Fixture& f = fixture();
+  gPage = gPages[bits == 1 ? 0 : 1];
   for (auto _ : state)
     if (f.engine.BurnInLayers(bits) != ANN_OK) state.SkipWithError("burn-in failed");
 }
@@ -89,6 +92,7 @@ void burnIn(benchmark::State& state) {
 void painterDirect(benchmark::State& state) {
   const int bits = int(state.range(0));
   Fixture& f = fixture();
+  gPage = gPages[bits == 1 ? 0 : 1];
   for (auto _ : state) {
     QImage canvas;
     plat::ImageFromPackedDib(gPage, &canvas);

@@ -11,6 +11,7 @@
 //                              2,000 pixels), read and drawn once; twin: the face's own width.
 // The crafted row is to stay within a small factor of its twin, whatever its ids and fonts.
 #include "bench/annotation/bench_main.h"
+#include "bench/annotation/crafted_engine.h"
 #include "tests/annotation/layer_bytes.h"
 
 #include <climits>
@@ -28,23 +29,6 @@ namespace {
 
 constexpr int32_t kCount = 10000;
 constexpr int32_t kTexts = 2000;
-
-AnnEngine& engine() {
-  static AnnEngine* e = [] {
-    auto* made = new AnnEngine;
-    made->Initialise(1, plat::CreateDetachedWindow(800, 600));
-    made->SetDefaultViewSize(800, 600);
-    made->SyncViewGeometry(false, nullptr);
-    return made;
-  }();
-  return *e;
-}
-
-int32_t lx(int32_t px) { return plat::MulDiv(px, ANN_LOGICAL_SPAN, 800); }
-int32_t ly(int32_t py) { return plat::MulDiv(py, ANN_LOGICAL_SPAN, 600); }
-
-AnnLayer* newLayer() { return engine().FindLayer(engine().CreateLayer(0)); }
-void drop(AnnLayer* layer) { engine().DeleteLayer(reinterpret_cast<AnnLayerHandle>(layer)); }
 
 // count + 1 ids: the largest (crafted) or 1 (plain), then count stored without one.
 std::vector<int32_t> ids(bool crafted, int32_t count) {

@@ -52,7 +52,9 @@ void scaleByLuminancePlain(uint8_t* bgr, std::size_t n, const LuminanceScale& sc
 // The compiler's vector headers start some results from an undefined register, which its flow
 // analysis reports as uninitialised.
 #pragma GCC diagnostic push
+#if !defined(__clang__)  // clang has no such warning to silence
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #define LUMIVEX_WIDE __attribute__((target("avx512f,avx512bw,avx512vbmi")))
 
 // 64 pixels are three 64-byte registers, taken as four groups of sixteen pixels with one channel

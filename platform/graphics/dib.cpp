@@ -52,6 +52,31 @@ std::size_t PackedDibSize(const BITMAPINFOHEADER* h) {
   return std::size_t(total);
 }
 
+bool IndexedRowsOf(HGLOBAL block, IndexedRows* rows) {
+  if (!rows || !PackedDibSizeInBlock(block)) return false;
+  const auto* in = static_cast<const uint8_t*>(GlobalLock(block));
+  if (!in) return false;
+  BITMAPINFOHEADER h;
+  std::memcpy(&h, in, sizeof h);
+  GlobalUnlock(block);  // the caller holds it locked
+  if (h.biCompression != kRgb || (h.biBitCount != 1 && h.biBitCount != 4 && h.biBitCount != 8)) return false;
+  const uint32_t colours = paletteEntries(h);
+  const uint8_t* pal = in + h.biSize;
+  rows->width = h.biWidth;
+  rows->height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+  rows->topDown = h.biHeight < 0;
+  rows->bitCount = h.biBitCount;
+  rows->stride = rowBytes(h.biWidth, h.biBitCount);
+  rows->bits = pal + colours * 4;
+  // An index past the table stands for its first colour, as the decoder reads it.
+  rows->colours.assign(size_t(1) << h.biBitCount, 0);
+  for (uint32_t v = 0; v < rows->colours.size(); ++v) {
+    const uint8_t* e = pal + (v < colours ? v : 0) * 4;
+    rows->colours[v] = qRgb(e[2], e[1], e[0]);
+  }
+  return true;
+}
+
 std::size_t PackedDibSizeInBlock(HGLOBAL block) {
   std::size_t have = GlobalSize(block);
   if (have < sizeof(BITMAPINFOHEADER)) return 0;
@@ -237,6 +262,10 @@ bool ImageFromPackedDib(HGLOBAL block, QImage* image, int32_t maxWidth, int32_t 
     const uint8_t* e = pal + (v < colours ? v : 0) * 4;
     return qRgb(e[2], e[1], e[0]);
   };
+  // Indexed rows read whole (not sampled) go through a table of every index's colour.
+  std::vector<QRgb> table;
+  if (!runs && h.biBitCount <= 8 && across.n == h.biWidth)
+    for (uint32_t v = 0; v < (1u << h.biBitCount); ++v) table.push_back(entry(v));
   std::vector<int64_t> columns(std::size_t(across.n));
   for (int64_t o = 0; o < across.n; ++o) columns[std::size_t(o)] = across.SourceOf(o);
   for (int y = 0; y < int(down.n); ++y) {
@@ -249,6 +278,14 @@ bool ImageFromPackedDib(HGLOBAL block, QImage* image, int32_t maxWidth, int32_t 
     const int64_t fromTop = down.SourceOf(y);
     const int64_t from = topDown ? fromTop : height - 1 - fromTop;
     const uint8_t* row = bits + uint64_t(from) * stride;  // coded rows have no fixed length
+    if (!table.empty()) {  // every index of the row in turn, a byte at a time
+      const uint32_t bpp = h.biBitCount, mask = (1u << bpp) - 1, perByte = 8 / bpp;
+      for (int x = 0; x < int(across.n);) {
+        const uint8_t byte = row[uint32_t(x) / perByte];
+        for (uint32_t k = 0; k < perByte && x < int(across.n); ++k, ++x) dst[x] = table[(byte >> (8 - bpp * (k + 1))) & mask];
+      }
+      continue;
+    }
     for (int ox = 0; ox < int(across.n); ++ox) {
       const int64_t x = columns[std::size_t(ox)];
       QRgb c;

@@ -3,15 +3,14 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QPaintEngine>
 #include <QPainterPath>
 #include <QPolygon>
-#include <QRawFont>
 #include <QtMath>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "platform/graphics/gdi_objects.h"
+#include "platform/graphics/gdi_raster.h"
 
 namespace plat {
 
@@ -157,74 +157,6 @@ bool GetBrushInfo(HBRUSH brush, LOGBRUSH* info) {
   return true;
 }
 
-LOGFONTA LogFontFromFont(const QFont& font) {
-  LOGFONTA lf;
-  const double points = font.pointSizeF() > 0 ? font.pointSizeF() : 9.75;
-  // Character height in pixels, given negative as a character height.
-  lf.lfHeight = -static_cast<int32_t>(std::lround(points * 96.0 / 72.0));
-  lf.lfWeight = font.bold() ? FW_BOLD : FW_NORMAL;
-  lf.lfItalic = font.italic() ? 1 : 0;
-  lf.lfUnderline = font.underline() ? 1 : 0;
-  lf.lfStrikeOut = font.strikeOut() ? 1 : 0;
-  lf.lfCharSet = DEFAULT_CHARSET;
-  const QByteArray face = font.family().toLatin1().left(LF_FACESIZE - 1);
-  std::memcpy(lf.lfFaceName, face.constData(), static_cast<std::size_t>(face.size()));
-  return lf;
-}
-
-TextFont TextFontOf(const QFont& font) {
-  TextFont text{font, 1.0, 1.0};
-  if (font.pixelSize() > kExactFontPixels) {
-    text.font.setPixelSize(kReferenceFontPixels);
-    text.font.setHintingPreference(QFont::PreferNoHinting);
-    text.scaleX = text.scaleY = double(font.pixelSize()) / kReferenceFontPixels;
-  }
-  const int stretch = font.stretch();
-  if (stretch != QFont::AnyStretch) {
-    text.font.setStretch(QFont::AnyStretch);
-    text.scaleX *= stretch / 100.0;
-  }
-  return text;
-}
-
-QFont FontFromLogFont(const LOGFONTA& lf) {
-  char face[LF_FACESIZE + 1] = {};
-  std::memcpy(face, lf.lfFaceName, LF_FACESIZE);
-  QFont f(QString::fromLatin1(face));
-  f.setStyleStrategy(QFont::NoAntialias);
-  f.setHintingPreference(QFont::PreferFullHinting);
-  // Heights come from files and from scaling by zoom and resolution: any int, INT_MIN included.
-  // Beyond the largest size a font is drawn at, it is drawn at that size.
-  const int64_t h = std::clamp<int64_t>(lf.lfHeight, -kLargestFontPixels, kLargestFontPixels);
-  int64_t px;
-  if (h < 0) {
-    px = -h;  // character height
-  } else if (h > 0) {
-    // Cell height: shrink the character height until ascent + descent fits.
-    QFont probe = f;
-    probe.setPixelSize(int(h));
-    const TextFont text = TextFontOf(probe);
-    const QFontMetricsF fm(text.font);
-    const int cell = qRound(fm.ascent() * text.scaleY) + qRound(fm.descent() * text.scaleY);
-    px = std::lround(double(h) * double(h) / std::max(1, cell));
-  } else {
-    px = 16;
-  }
-  f.setPixelSize(int(std::clamp<int64_t>(px, 1, kLargestFontPixels)));
-  // Weights go by hundreds, as faces are made: a page of many weights between them asks the text
-  // library for no more fonts than one of the nine.
-  if (lf.lfWeight > 0) f.setWeight(QFont::Weight(std::clamp<int32_t>((lf.lfWeight + 50) / 100 * 100, 100, 900)));
-  f.setItalic(lf.lfItalic != 0);
-  f.setUnderline(lf.lfUnderline != 0);
-  f.setStrikeOut(lf.lfStrikeOut != 0);
-  if (lf.lfWidth > 0) {
-    const TextFont text = TextFontOf(f);
-    const int avg = std::max(1, qRound(QFontMetricsF(text.font).averageCharWidth() * text.scaleX));
-    f.setStretch(std::clamp(int(std::lround(100.0 * lf.lfWidth / avg)), 1, 4000));
-  }
-  return f;
-}
-
 HFONT CreateFontIndirectA(const LOGFONTA* font) {
   if (!font) return nullptr;
   auto* o = new GdiObject(GdiObject::Kind::Font);
@@ -350,6 +282,7 @@ QPainter::CompositionMode compositionFor(int rop) {
 // Prepares the painter for one drawing call: raster operation and clipping. Returns false when
 // nothing must be drawn (R2_NOP).
 bool BeginDrawing(DeviceContext* dc) {
+  if (!dc->masks.fills.empty()) FlushMasks(dc);
   if (!dc->painter || dc->state.rop == R2_NOP) return false;
   QPainter& p = *dc->painter;
   p.setRenderHint(QPainter::Antialiasing, false);
@@ -399,134 +332,6 @@ void fillWithBrush(DeviceContext* dc, const QPainterPath& path, HGDIOBJ brushObj
   p.drawPath(path);
 }
 
-// The dash patterns of the platform's cosmetic (one-pixel) pens: lengths of dashes and gaps.
-const std::vector<int>& dashPattern(int style) {
-  static const std::vector<int> solid{};
-  static const std::vector<int> dash{18, 6};
-  static const std::vector<int> dot{3, 3};
-  static const std::vector<int> dashdot{9, 6, 3, 6};
-  static const std::vector<int> dashdotdot{9, 3, 3, 3, 3, 3};
-  switch (style) {
-    case PS_DASH: return dash;
-    case PS_DOT: return dot;
-    case PS_DASHDOT: return dashdot;
-    case PS_DASHDOTDOT: return dashdotdot;
-    default: return solid;
-  }
-}
-
-struct DashState {
-  const std::vector<int>* pattern;
-  size_t index = 0;
-  int left = 0;
-  bool on() const { return pattern->empty() || index % 2 == 0; }
-  void step() {
-    if (pattern->empty()) return;
-    if (left == 0) left = (*pattern)[0];
-    if (--left == 0) {
-      index = (index + 1) % pattern->size();
-      left = (*pattern)[index];
-    }
-  }
-  // As `count` calls of step(), in one go: the pattern repeats, so only the place in it counts.
-  void skip(int64_t count) {
-    if (pattern->empty() || count <= 0) return;
-    int64_t period = 0, at = 0;
-    for (size_t i = 0; i < pattern->size(); ++i) {
-      if (i < index) at += (*pattern)[i];
-      period += (*pattern)[i];
-    }
-    if (left != 0) at += (*pattern)[index] - left;
-    at = (at + count % period) % period;
-    index = 0;
-    while (at >= (*pattern)[index]) at -= (*pattern)[index++];
-    left = int((*pattern)[index] - at);
-  }
-};
-
-// The pixels of a one-pixel line, as the stepping from (x0, y0) towards (x1, y1) chooses them, in
-// closed form: step i moves i pixels along the longer axis, and along the shorter one by i times
-// its share rounded to the nearest pixel (halves away from the start). There are as many steps as
-// pixels along the longer axis; the end point is not one of them.
-struct LineSteps {
-  LineSteps(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
-      : x0(x0), y0(y0), sx(x0 < x1 ? 1 : -1), sy(y0 < y1 ? 1 : -1) {
-    const int64_t dx = std::abs(int64_t(x1) - x0), dy = std::abs(int64_t(y1) - y0);
-    alongX = dx >= dy;
-    major = std::max(dx, dy);
-    minor = std::min(dx, dy);
-  }
-  int64_t Steps() const { return major; }
-  int64_t Across(int64_t i) const {
-    return int64_t((__int128(2) * i * minor + major) / (2 * __int128(major)));
-  }
-  int64_t X(int64_t i) const { return x0 + sx * (alongX ? i : Across(i)); }
-  int64_t Y(int64_t i) const { return y0 + sy * (alongX ? Across(i) : i); }
-
-  int64_t x0, y0;
-  int sx, sy;
-  bool alongX = true;
-  int64_t major = 0, minor = 0;
-};
-
-// Narrows [*first, *last] to the steps whose coordinate, which moves monotonically with the step
-// (growing when sign > 0), lies within [low, high].
-template <typename Coordinate>
-void narrowSteps(const Coordinate& at, int sign, int64_t low, int64_t high, int64_t* first, int64_t* last) {
-  if (*first > *last) return;
-  auto before = [&](int64_t i) { return sign > 0 ? at(i) < low : at(i) > high; };  // true up to a step
-  auto after = [&](int64_t i) { return sign > 0 ? at(i) > high : at(i) < low; };   // true from a step on
-  int64_t lo = *first, hi = *last + 1;
-  while (lo < hi) {
-    const int64_t mid = lo + (hi - lo) / 2;
-    if (before(mid)) lo = mid + 1;
-    else hi = mid;
-  }
-  const int64_t from = lo;
-  hi = *last + 1;
-  while (lo < hi) {
-    const int64_t mid = lo + (hi - lo) / 2;
-    if (after(mid)) hi = mid;
-    else lo = mid + 1;
-  }
-  *first = from;
-  *last = lo - 1;
-}
-
-// Pixel-exact one-pixel line with the dash patterns of the platform's cosmetic pens. Only the
-// steps whose pixels lie in `area` (the part of the device the call can change) are visited, so a
-// line costs what shows of it however far its ends lie; the dash pattern still advances by every
-// step, shown or not.
-void thinLine(DeviceContext* dc, QColor colour, int32_t x0, int32_t y0, int32_t x1, int32_t y1, DashState& dash,
-              const QRect& area) {
-  const LineSteps line(x0, y0, x1, y1);
-  const int64_t steps = line.Steps();
-  if (steps == 0) return;
-  int64_t first = 0, last = steps - 1;
-  if (area.isEmpty()) {
-    first = steps;
-  } else {
-    narrowSteps([&](int64_t i) { return line.X(i); }, line.sx, area.left(), area.right(), &first, &last);
-    narrowSteps([&](int64_t i) { return line.Y(i); }, line.sy, area.top(), area.bottom(), &first, &last);
-  }
-  if (first > last) {
-    dash.skip(steps);
-    return;
-  }
-  dash.skip(first);
-  std::vector<QPoint> pts;
-  pts.reserve(size_t(last - first + 1));
-  for (int64_t i = first; i <= last; ++i) {
-    if (dash.on()) pts.emplace_back(int(line.X(i)), int(line.Y(i)));
-    dash.step();
-  }
-  dash.skip(steps - 1 - last);
-  if (pts.empty()) return;
-  QPainter& p = *dc->painter;
-  p.setPen(QPen(colour, 0));
-  p.drawPoints(pts.data(), int(pts.size()));
-}
-
 // The part of the device a drawing call can change, in device pixels (inclusive edges): the
 // painter's device seen through its transform, narrowed by the clip region. Never smaller than
 // what can show, so drawing only inside it changes no pixel.
@@ -548,156 +353,23 @@ QRect reachableArea(const DeviceContext* dc) {
   return area;
 }
 
-// Strokes an open or closed polyline with the selected pen.
-namespace {
-
-// A wide stroke as the painter's own stroker makes it.
-void strokeWide(QPainter& p, const QPolygon& poly, const QColor& colour, int32_t width, bool closed) {
-  p.setPen(QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-  p.setBrush(Qt::NoBrush);
-  if (closed) p.drawPolygon(poly);
-  else p.drawPolyline(poly);
+bool DrawsDevicePixels(const QPainter& p) {
+  const QPaintEngine* engine = p.paintEngine();
+  const QPaintDevice* device = p.device();
+  return engine && engine->type() == QPaintEngine::Raster && device && device->devicePixelRatio() == 1 &&
+         p.combinedTransform().type() == QTransform::TxNone;
 }
 
-// Round caps and joins make the stroker slow, curved outlines make the filler slow, and the same
-// shape is drawn at the same place on every repaint. So the pixels of such a shape are made once
-// by the painter itself into a mask (opaque where the shape lies, clear elsewhere) and later
-// blitted; a plain source-over blit of an all-or-nothing mask puts exactly the pixels the shape
-// would. The cache is bounded and per thread; shapes under raster operations or transforms are
-// drawn directly.
-struct ShapeMask {
-  std::vector<int32_t> shape;
-  QRgb colour = 0;
-  QRect box;  // the part of the device the mask covers
-  QImage mask;
-  size_t bytes() const { return size_t(mask.sizeInBytes()) + shape.size() * sizeof(int32_t) + 64; }
-};
-
-struct ShapeCache {
-  std::unordered_map<uint64_t, ShapeMask> masks;
-  size_t bytes = 0;
-};
-
-constexpr size_t kShapeCacheBytes = size_t(48) << 20;
-constexpr int64_t kShapeMaskMaxPixels = int64_t(1) << 20;
-constexpr int64_t kShapeMaskBasePixels = 4096;
-constexpr int64_t kShapeMaskPixelsPerPoint = 512;
-
-uint64_t shapeKey(const std::vector<int32_t>& shape, QRgb colour) {
-  uint64_t h = 1469598103934665603ull ^ colour;
-  for (int32_t v : shape) {
-    h ^= uint32_t(v);
-    h *= 1099511628211ull;
-    h ^= h >> 29;
-  }
-  return h;
-}
-
-// Draws the shape that `render` paints (with its coordinates moved by the offset it is given) in
-// one opaque colour, from the cache when it was drawn before. `shape` describes the shape fully;
-// `bounds` holds every pixel it can touch; `points` is the number of points of its outline. False: the caller draws it directly.
-bool drawCachedShape(QPainter& p, std::vector<int32_t> shape, const QRect& bounds, int points, const QColor& colour,
-                     const std::function<void(QPainter&, const QPoint&)>& render) {
-  QPaintDevice* device = p.device();
-  // A scaled device (a high-density screen) would stretch a mask made at one pixel per unit.
-  if (!device || device->devicePixelRatio() != 1 || colour.alpha() != 255 ||
-      p.compositionMode() != QPainter::CompositionMode_SourceOver || p.transform().type() != QTransform::TxNone)
-    return false;
-  // Only the part of the shape on the device can show, so the mask covers no more than that; a
-  // mask made on another device size (a grown window, a thumbnail) may miss pixels of this one.
-  const QRect box = bounds & QRect(0, 0, device->width(), device->height());
-  thread_local ShapeCache cache;
-  const QRgb rgb = colour.rgba();
-  const uint64_t key = shapeKey(shape, rgb);
-  auto it = cache.masks.find(key);
-  if (it != cache.masks.end() && it->second.colour == rgb && it->second.box == box && it->second.shape == shape) {
-    if (!it->second.mask.isNull()) p.drawImage(box.topLeft(), it->second.mask);
-    return true;
-  }
-  // A blit costs by the box's pixels and the painter by the outline's points, so a mask is kept
-  // only where the box is small for the points it saves (a page of large simple shapes, as a
-  // burn-in draws once, is faster drawn directly and would only churn the cache).
-  const int64_t pixels = int64_t(box.width()) * box.height();
-  if (pixels > kShapeMaskMaxPixels || pixels > kShapeMaskBasePixels + kShapeMaskPixelsPerPoint * int64_t(points))
-    return false;
-  ShapeMask entry{std::move(shape), rgb, box, {}};
-  if (!box.isEmpty()) {
-    entry.mask = QImage(box.size(), QImage::Format_ARGB32_Premultiplied);
-    entry.mask.fill(Qt::transparent);
-    QPainter mp(&entry.mask);
-    render(mp, -box.topLeft());
-    mp.end();
-    p.drawImage(box.topLeft(), entry.mask);
-  }
-  if (cache.bytes + entry.bytes() > kShapeCacheBytes) {
-    cache.masks.clear();
-    cache.bytes = 0;
-    it = cache.masks.end();
-  }
-  if (it != cache.masks.end()) {  // a different shape with the same key: the newer one stays
-    cache.bytes -= it->second.bytes();
-    cache.masks.erase(it);
-  }
-  cache.bytes += entry.bytes();
-  cache.masks.emplace(key, std::move(entry));
-  return true;
-}
-
-bool drawCachedStroke(QPainter& p, const QPolygon& poly, const QColor& colour, int32_t width, bool closed) {
-  std::vector<int32_t> shape{closed ? 1 : 0, width};
-  shape.reserve(2 + 2 * size_t(poly.size()));
-  for (const QPoint& q : poly) {
-    shape.push_back(q.x());
-    shape.push_back(q.y());
-  }
-  // Points may lie anywhere in the int range: the box is grown in 64 bits and held well inside
-  // that range (far past any device, so its part on the device is the same).
-  const int64_t grow = int64_t(width) + 2;
-  const QRect b = poly.boundingRect();
-  auto held = [](int64_t v) { return int(std::clamp<int64_t>(v, -(int64_t(1) << 30), int64_t(1) << 30)); };
-  const QRect bounds(QPoint(held(b.left() - grow), held(b.top() - grow)),
-                     QPoint(held(b.right() + grow), held(b.bottom() + grow)));
-  return drawCachedShape(p, std::move(shape), bounds, int(poly.size()),
-                         colour,
-                         [&](QPainter& mp, const QPoint& shift) {
-                           strokeWide(mp, poly.translated(shift), colour, width, closed);
-                         });
-}
-
-// Fills a path in one opaque colour through the shape cache; `shape` describes the path fully.
-// Curved outlines count as no points: only small ones are worth a mask.
-bool fillCachedPath(QPainter& p, std::vector<int32_t> shape, const QPainterPath& path, const QColor& colour) {
-  return drawCachedShape(p, std::move(shape), path.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1),
-                         0, colour,
-                         [&](QPainter& mp, const QPoint& shift) {
-                           mp.setPen(Qt::NoPen);
-                           mp.setBrush(colour);
-                           mp.drawPath(path.translated(shift));
-                         });
-}
-
-}  // namespace
-
-void strokePolyline(DeviceContext* dc, const POINT* pts, int count, bool closed) {
-  HGDIOBJ pen = dc->state.pen;
-  if (!pen || pen->penStyle == PS_NULL || count < 2) return;
-  QColor colour = ropColour(dc, pen->penColour);
-  int32_t width = std::max<int32_t>(pen->penWidth, 1);
-  if (width == 1) {
-    DashState dash{&dashPattern(pen->penStyle)};
-    const QRect area = reachableArea(dc);
-    for (int i = 0; i + 1 < count; ++i)
-      thinLine(dc, colour, pts[i].x, pts[i].y, pts[i + 1].x, pts[i + 1].y, dash, area);
-    if (closed) thinLine(dc, colour, pts[count - 1].x, pts[count - 1].y, pts[0].x, pts[0].y, dash, area);
-    return;
-  }
-  // Wide pens are geometric: always solid, round ends and joins.
-  QPainter& p = *dc->painter;
-  QPolygon poly;
-  poly.reserve(count);
-  for (int i = 0; i < count; ++i) poly << QPoint(pts[i].x, pts[i].y);
-  if (drawCachedStroke(p, poly, colour, width, closed)) return;
-  strokeWide(p, poly, colour, width, closed);
+QRect paintableArea(const DeviceContext* dc) {
+  QRect area = reachableArea(dc);
+  const QPaintEngine* engine = dc->painter->paintEngine();
+  const QRegion system = engine ? engine->systemClip() : QRegion();
+  if (system.isEmpty()) return area;
+  const QTransform t = dc->painter->combinedTransform();
+  bool invertible = true;
+  const QTransform inverse = t.inverted(&invertible);
+  if (invertible) area &= inverse.mapRect(QRectF(system.boundingRect())).toAlignedRect().adjusted(-1, -1, 1, 1);
+  return area;
 }
 
 QRect ExclusiveRect(int32_t l, int32_t t, int32_t r, int32_t b) {
@@ -734,6 +406,7 @@ HDC GetScreenDC() {
 
 bool DeleteDC(HDC dc) {
   if (!IsDc(dc) || dc == GetScreenDC()) return false;
+  FlushMasks(dc);
   releaseState(dc->state);
   for (auto& s : dc->saved) releaseState(s);
   liveDcs().erase(dc);
@@ -741,8 +414,15 @@ bool DeleteDC(HDC dc) {
   return true;
 }
 
+bool GdiFlush(HDC dc) {
+  if (!IsDc(dc)) return false;
+  FlushMasks(dc);
+  return true;
+}
+
 QImage* ImageOf(HDC dc) {
   if (!IsDc(dc) || !dc->image) return nullptr;
+  FlushMasks(dc);
   return dc->image.get();
 }
 
@@ -860,6 +540,7 @@ bool MoveToEx(HDC dc, int32_t x, int32_t y, POINT* previous) {
 
 bool LineTo(HDC dc, int32_t x, int32_t y) {
   if (!IsDc(dc)) return false;
+  CountPointsDrawn(2);
   POINT pts[2] = {dc->state.position, {x, y}};
   if (BeginDrawing(dc)) strokePolyline(dc, pts, 2, false);
   dc->state.position = {x, y};
@@ -868,20 +549,41 @@ bool LineTo(HDC dc, int32_t x, int32_t y) {
 
 bool Polyline(HDC dc, const POINT* points, int count) {
   if (!IsDc(dc) || !points || count < 2) return false;
+  CountPointsDrawn(count);
   if (BeginDrawing(dc)) strokePolyline(dc, points, count, false);
   return true;
 }
 
 bool Polygon(HDC dc, const POINT* points, int count) {
   if (!IsDc(dc) || !points || count < 2) return false;
+  CountPointsDrawn(count);
   if (!BeginDrawing(dc)) return true;
+  HGDIOBJ brush = dc->state.brush;
+  if (throughCoverage(dc, count)) {
+    if (brush && brush->kind == GdiObject::Kind::Brush && brush->brush.lbStyle != BS_HOLLOW) {
+      CoverageRequest request;
+      request.shape = CoverageShape::Fill;
+      request.points = points;
+      request.count = count;
+      request.winding = dc->state.polyFillMode == WINDING;
+      request.area = reachableArea(dc);
+      QPainterPath area;
+      area.addRect(QRectF(request.area));
+      // The outline is drawn once the fill is: a later draw does both.
+      const Coverage* fill = CoverageOf(request);
+      if (!fill) return true;
+      paintThrough(dc, fill->covered, [&] { fillWithBrush(dc, area, brush); });
+    }
+    strokePolyline(dc, points, count, true);
+    return true;
+  }
   QPainterPath path;
   QPolygon poly;
   for (int i = 0; i < count; ++i) poly << QPoint(points[i].x, points[i].y);
   path.addPolygon(poly);
   path.closeSubpath();
   path.setFillRule(dc->state.polyFillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
-  fillWithBrush(dc, path, dc->state.brush);
+  fillWithBrush(dc, path, brush);
   strokePolyline(dc, points, count, true);
   return true;
 }
@@ -917,11 +619,12 @@ Frame frameFor(DeviceContext* dc, const QRect& box) {
 
 bool Rectangle(HDC dc, int32_t left, int32_t top, int32_t right, int32_t bottom) {
   if (!IsDc(dc)) return false;
-  if (!BeginDrawing(dc)) return true;
   QRect box = ExclusiveRect(left, top, right, bottom);
   if (box.isEmpty()) return true;
   Frame f = frameFor(dc, box);
   QRect inner = f.width ? f.outer.adjusted(f.width, f.width, -f.width, -f.width) : f.outer;
+  if (GatherMaskedRectangle(dc, f.outer, inner, f.width)) return true;
+  if (!BeginDrawing(dc)) return true;
   QPainter& p = *dc->painter;
   // Plain fills of whole pixels need no path: the painter fills integer rectangles directly.
   const bool plain = p.compositionMode() == QPainter::CompositionMode_SourceOver;
@@ -1020,6 +723,7 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
 
 COLORREF SetPixel(HDC dc, int32_t x, int32_t y, COLORREF colour) {
   if (!IsDc(dc)) return CLR_INVALID;
+  FlushMasks(dc);
   if (dc->image) {
     if (x < 0 || y < 0 || x >= dc->image->width() || y >= dc->image->height()) return CLR_INVALID;
     if (dc->state.clip && !dc->state.clip->contains(QPoint(x, y))) return CLR_INVALID;
@@ -1040,6 +744,7 @@ COLORREF SetPixel(HDC dc, int32_t x, int32_t y, COLORREF colour) {
 
 COLORREF GetPixel(HDC dc, int32_t x, int32_t y) {
   if (!IsDc(dc) || !dc->image) return CLR_INVALID;
+  FlushMasks(dc);
   if (x < 0 || y < 0 || x >= dc->image->width() || y >= dc->image->height()) return CLR_INVALID;
   return fromQColour(dc->image->pixel(x, y));
 }

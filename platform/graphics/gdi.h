@@ -4,6 +4,7 @@
 // PS_INSIDEFRAME keeps wide pens inside the shape, dash styles apply to one-pixel pens only, and
 // raster operations combine the pen colour with the destination.
 #include <cstdint>
+#include <vector>
 
 #include "platform/graphics/gdi_types.h"
 #include "platform/memory/global_memory.h"
@@ -22,6 +23,11 @@ HDC CreatePainterDC(QPainter* painter, int32_t logPixelsX = 96, int32_t logPixel
 HDC GetScreenDC();  // for measuring text; never freed by the caller
 bool DeleteDC(HDC dc);
 QImage* ImageOf(HDC dc);  // the memory DC's image, or null
+// Draws what the device context has gathered and not yet drawn (rectangles filled under the mask
+// operation wait until something else is drawn, and are then drawn together). Deleting the
+// device context, drawing anything else, reading a pixel or taking the memory DC's image does it
+// too; a host that draws with its own painter between calls calls this first.
+bool GdiFlush(HDC dc);
 
 int SaveDC(HDC dc);
 bool RestoreDC(HDC dc, int saved);  // saved < 0 restores relative to the top
@@ -142,6 +148,33 @@ COLORREF SetPixel(HDC dc, int32_t x, int32_t y, COLORREF colour);
 constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 COLORREF GetPixel(HDC dc, int32_t x, int32_t y);
 
+// A draw that must leave the window to its user soon: while the budget lives (on this thread), a
+// shape of many points whose drawing has used up the time given is left out, and the work done on
+// it is kept; DrawingLeftUndone then answers true, and a later draw of the same shape goes on with
+// it. Outside a budget everything is drawn whole, however long it takes (printing, burning in).
+class DrawingBudget {
+ public:
+  explicit DrawingBudget(int milliseconds);
+  ~DrawingBudget();
+  DrawingBudget(const DrawingBudget&) = delete;
+  DrawingBudget& operator=(const DrawingBudget&) = delete;
+};
+// Whether the draws since the budget began left a shape out.
+bool DrawingLeftUndone();
+
+// For tests: the work drawing has done so far on this thread: the points handed to the line and
+// polygon calls, the coverages of shapes of many points made (gdi_raster.h) and the pixels and
+// row crossings those visited, the fills that rectangles filled under the mask took once gathered
+// (gdi_masks.cpp), and the characters handed to text output.
+struct DrawingWork {
+  int64_t points = 0;
+  int64_t coveragesMade = 0;
+  int64_t coverageVisits = 0;
+  int64_t maskFills = 0;
+  int64_t characters = 0;
+};
+DrawingWork DrawingWorkSoFar();
+
 // Text (UTF-16); the reference point follows the text alignment.
 bool TextOutW(HDC dc, int32_t x, int32_t y, const char16_t* text, int count);
 bool GetTextExtentPoint32W(HDC dc, const char16_t* text, int count, SIZE* size);
@@ -214,6 +247,26 @@ bool DecodedPackedDib(HGLOBAL block, QImage* image, int32_t maxWidth = 0, int32_
 inline int32_t ShownPixels(int32_t extent) {
   return extent == INT32_MIN ? INT32_MAX : extent < 0 ? -extent : extent > 0 ? extent : 1;
 }
+// The rows of a packed DIB of 1, 4 or 8 bits a pixel stored without compression, as indexes into
+// its colour table, with the colour (0xFFRRGGBB) each index value stands for as ImageFromPackedDib
+// decodes it. The rows are read in place: the DIB must stay locked while they are used.
+struct IndexedRows {
+  int32_t width = 0, height = 0;
+  int bitCount = 0;
+  std::vector<uint32_t> colours;  // one for every index value the bits can hold
+  const uint8_t* bits = nullptr;
+  uint64_t stride = 0;
+  bool topDown = false;
+  // Row y counted from the top.
+  const uint8_t* Row(int32_t y) const { return bits + uint64_t(topDown ? y : height - 1 - y) * stride; }
+  uint32_t Index(const uint8_t* row, int32_t x) const {
+    const uint64_t at = uint64_t(x) * uint64_t(bitCount);
+    return (row[at / 8] >> (8 - bitCount - at % 8)) & ((1u << bitCount) - 1);
+  }
+};
+// False for a DIB of another kind (more bits a pixel, run-length coded) or one whose header does
+// not hold in the block.
+bool IndexedRowsOf(HGLOBAL lockedDib, IndexedRows* rows);
 // Draws the DIB stretched into the destination rectangle, decoded at no more than its size.
 bool StretchPackedDib(HDC dc, int32_t x, int32_t y, int32_t width, int32_t height, HGLOBAL dib);
 // Draws an image (with its alpha) stretched into the destination rectangle.

@@ -26,14 +26,17 @@ int IntersectClipRect(HDC dc, int32_t left, int32_t top, int32_t right, int32_t 
   return RegionKind(*dc->state.clip);
 }
 
+// As on the platform, the box of what a call can paint now: the device, its clip region and, for a
+// painter inside a paint event, the part of the window being painted.
 int GetClipBox(HDC dc, RECT* box) {
   if (!IsDc(dc) || !box) return ERROR_REGION;
-  if (!dc->state.clip) {
+  if (!dc->painter) {
     *box = {0, 0, GetDeviceCaps(dc, HORZRES), GetDeviceCaps(dc, VERTRES)};
     return SIMPLEREGION;
   }
-  QRect b = dc->state.clip->boundingRect();
+  const QRect b = paintableArea(dc);
   *box = b.isEmpty() ? RECT{} : RECT{b.left(), b.top(), b.right() + 1, b.bottom() + 1};
-  return RegionKind(*dc->state.clip);
+  if (b.isEmpty()) return NULLREGION;
+  return dc->state.clip ? RegionKind(*dc->state.clip) : SIMPLEREGION;
 }
 }  // namespace plat

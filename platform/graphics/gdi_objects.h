@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <QRect>
 #include <QRegion>
 #include <memory>
@@ -59,6 +60,19 @@ struct DcState {
   POINT position;
 };
 
+// Rectangles filled under the mask operation (each pixel and-ed with a colour), gathered while
+// nothing else is drawn: such fills commute, so that any number of them one over another is one
+// and-ing of each pixel with the colours that cover it (gdi_masks.cpp).
+struct MaskedFill {
+  QRect rect;
+  QRgb colour;
+};
+struct PendingMasks {
+  std::vector<MaskedFill> fills;
+  std::optional<QRegion> clip;  // the clipping they were drawn under
+  QRect bounds;
+};
+
 struct DeviceContext {
   std::unique_ptr<QImage> image;     // memory DC
   std::unique_ptr<QPainter> owned;   // the painter on image
@@ -67,11 +81,57 @@ struct DeviceContext {
   int32_t dpiY = 96;
   DcState state;
   std::vector<DcState> saved;
+  PendingMasks masks;
 };
 
 bool IsDc(HDC dc);
+// The counters DrawingWorkSoFar reports.
+DrawingWork& CurrentDrawingWork();
+inline void CountPointsDrawn(int count) { CurrentDrawingWork().points += count > 0 ? count : 0; }
+// Gathers the fills of a rectangle drawn under the mask operation (its interior, when the brush
+// is solid, and its border band, when the pen is solid) instead of drawing them; false when they
+// cannot be gathered (another operation, a hatch or dashes, a device that is not a raster
+// image), and the caller draws them.
+bool GatherMaskedRectangle(DeviceContext* dc, const QRect& outer, const QRect& inner, int32_t border);
+// Draws the gathered fills, each pixel and-ed once with what covers it. Every drawing call and
+// anything that reads or hands over the device's pixels does this first.
+void FlushMasks(DeviceContext* dc);
 // Prepares the painter for one drawing call (raster operation, clipping); false for R2_NOP.
 bool BeginDrawing(DeviceContext* dc);
+// The colour a raster operation paints with when it ignores the pen colour.
+QColor ropColour(const DeviceContext* dc, COLORREF colour);
+// Fills a path with the brush; hatches get the background colour behind them when the background
+// mode is opaque.
+void fillWithBrush(DeviceContext* dc, const QPainterPath& path, HGDIOBJ brush);
+// Strokes an open or closed polyline with the selected pen (gdi_lines.cpp).
+void strokePolyline(DeviceContext* dc, const POINT* pts, int count, bool closed);
+// Fills a path in one opaque colour through the masks kept of shapes drawn again and again;
+// `shape` describes the path fully. False: the caller fills it directly (gdi_lines.cpp).
+bool fillCachedPath(QPainter& p, std::vector<int32_t> shape, const QPainterPath& path, const QColor& colour);
+// Whether a line or polygon call of this many points is drawn through its coverage
+// (gdi_raster.h): the painter would take time in its edges times their length.
+bool throughCoverage(const DeviceContext* dc, int count);
+// Lays what `paint` paints over the area through the pixels given only. (The painter's state is
+// saved around it: a painter whose clipping was switched off does not take a clip region of many
+// rectangles set afterwards.)
+template <typename Paint>
+void paintThrough(DeviceContext* dc, const QRegion& pixels, Paint paint) {
+  if (pixels.isEmpty()) return;
+  QPainter& p = *dc->painter;
+  p.save();
+  p.setClipRegion(dc->state.clip ? dc->state.clip->intersected(pixels) : pixels);
+  paint();
+  p.restore();
+}
+
+// The part of the device a drawing call can change, in device pixels (inclusive edges): the
+// painter's device seen through its transform, narrowed by the clip region.
+QRect reachableArea(const DeviceContext* dc);
+// The same narrowed by what the painter itself may paint now (a widget's update region).
+QRect paintableArea(const DeviceContext* dc);
+// Whether the painter paints a raster image pixel for pixel (no transform, no scaled device), so
+// that work can be done on its pixels and their coverage laid through a clip.
+bool DrawsDevicePixels(const QPainter& p);
 // The largest pixel size a font is made at; a LOGFONTA asking for more gets this size.
 inline constexpr int32_t kLargestFontPixels = 16384;
 // The QFont a LOGFONTA stands for.

@@ -32,6 +32,7 @@ bool TextOutW(HDC dc, int32_t x, int32_t y, const char16_t* text, int count) {
   if (!IsDc(dc) || (!text && count > 0) || count < 0) return false;
   if (count == 0) return true;
   if (!BeginDrawing(dc)) return true;
+  CurrentDrawingWork().characters += count;
   QString s = QString::fromUtf16(text, count);
   const TextMetrics tm(dc);
   uint32_t align = dc->state.textAlign;

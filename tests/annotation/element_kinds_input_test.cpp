@@ -549,7 +549,8 @@ TEST_F(KindsInputTest, ImageIsPlacedAtNaturalSizeAndTransformedByTheHost) {
   plat::RECT r = RectOf(id);
   EXPECT_EQ((std::vector<int32_t>{r.left, r.top, r.right, r.bottom}), (std::vector<int32_t>{50, 60, 90, 90}));
 
-  plat::HDC dc = plat::CreateMemoryDC(800, 600);
+  // Wide and tall enough for the page turned either way: only what lies on it is drawn.
+  plat::HDC dc = plat::CreateMemoryDC(800, 800);
   engine->Draw(dc, nullptr, nullptr, 0, 0, 0, 0);
   ASSERT_EQ(gDrawn.size(), 1u);
   EXPECT_EQ(gDrawn[0], (std::vector<int32_t>{50, 60, 40, 30, 40, 30, 0}));

@@ -41,8 +41,8 @@ QRgb pixelOf(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xF
 // that fills only the colours it uses leaves it; or, declared, a table of only those colours):
 // paper of one entry, with the top rows in ink of another.
 plat::HGLOBAL IndexedPage(int bits, const std::vector<QRgb>& table, uint8_t paper, uint8_t ink, int inkRows,
-                          bool declared = false) {
-  const int32_t width = 200, height = 100;
+                          bool declared = false, int32_t width = 200) {
+  const int32_t height = 100;
   const uint32_t stride = ((uint32_t(width) * uint32_t(bits) + 31) / 32) * 4;
   const uint32_t colours = declared ? uint32_t(table.size()) : 1u << bits;
   plat::HGLOBAL dib = plat::GlobalAlloc(plat::GHND, 40 + 4 * colours + stride * height);
@@ -388,6 +388,37 @@ TEST_F(EngineRenderTest, ABlackMarkKeepsItsEntryFromTheNextColour) {
   EXPECT_EQ(pixelOf(out, 60, 60), 0x000000) << "the black mark";
   EXPECT_EQ(pixelOf(out, 130, 40), 0xFF0000) << "the red mark";
   EXPECT_EQ(pixelOf(out, 100, 5), 0x0000FF) << "the page's blue";
+}
+
+// A bilevel page is read in place and packed eight pixels at a time: what it burns into is, pixel
+// for pixel, what the same page given in full colour burns into, with marks of every colour,
+// paper laid over the ink and rows no mark touches, whichever entry of its table is black.
+TEST_F(EngineRenderTest, ABilevelPageBurnsAsTheSamePageInFullColour) {
+  for (int i = 0; i < 4; ++i)
+    MakeElementFromDesc(engine, layer, i % 2 ? TOOL_ELLIPSE : TOOL_RECTANGLE, {10 + 45 * i, 20, 60 + 45 * i, 70},
+                        {{PROP_PEN_WIDTH, 1 + i}, {PROP_FILL_COLOR, AnnValue(plat::RGB(uint8_t(60 * i), 200, 255))}});
+  MakeElementFromDesc(engine, layer, TOOL_FREEHAND, {5, 5, 195, 95}, {{PROP_PEN_COLOR, 0x00FFFF}, {PROP_PEN_WIDTH, 1}},
+                      {{5, 5}, {190, 95}, {120, 5}, {195, 60}});
+  MakeElementFromDesc(engine, layer, TOOL_RECTANGLE, {150, 0, 197, 8}, {{PROP_PEN_WIDTH, 0}, {PROP_FILL_COLOR, 0xFFFFFF}});
+  auto burned = [&](plat::HGLOBAL page) {
+    HostPicture(page);
+    EXPECT_EQ(engine->BurnInLayers(1), ANN_OK);
+    QImage out;
+    EXPECT_TRUE(plat::ImageFromPackedDib(gResult, &out));
+    return out;
+  };
+  for (const auto& table : {std::vector<QRgb>{qRgb(0, 0, 0), qRgb(255, 255, 255)},
+                            std::vector<QRgb>{qRgb(255, 255, 255), qRgb(0, 0, 0)}}) {
+    // 197 pixels wide: the last byte of each row is partly past the row.
+    const uint8_t paper = table[0] == qRgb(0, 0, 0) ? 1 : 0;
+    plat::HGLOBAL bilevel = IndexedPage(1, table, paper, uint8_t(1 - paper), 10, false, 197);
+    QImage decoded;
+    ASSERT_TRUE(plat::ImageFromPackedDib(bilevel, &decoded));
+    const QImage fromBilevel = burned(bilevel);
+    const QImage fromColour = burned(plat::PackedDibFromImage(decoded, 24));
+    ASSERT_EQ(fromBilevel.size(), QSize(197, 100));
+    EXPECT_EQ(fromBilevel, fromColour);
+  }
 }
 
 TEST_F(EngineRenderTest, LightMarksStayVisibleOnPagesOfFewColours) {

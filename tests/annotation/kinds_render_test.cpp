@@ -164,6 +164,32 @@ TEST_F(KindsRenderTest, TextStampAndButtonDrawInsideTheirRects) {
   }
 }
 
+// A button's caption is centred on its face: a caption far wider than the face shows its middle,
+// and only the characters that reach into the face are laid out and drawn, however long it is.
+TEST_F(KindsRenderTest, AButtonDrawsTheCharactersOfItsCaptionThatShow) {
+  Show(1);
+  std::u16string caption(200000, u'M');
+  caption[100000] = u'|';
+  const std::pair<std::u16string, int64_t> captions[] = {{u"Go", 2}, {caption, 200}};
+  for (const auto& [text, most] : captions) {
+    SCOPED_TRACE(text.size());
+    engine->DeleteAllElements(layer);
+    engine->SetLayerToolDefault(layer, TOOL_BUTTON, PROP_TEXT, B(text.c_str()));
+    engine->SetCurrentTool(layer, TOOL_BUTTON);
+    PageDrag(100, 100, 300, 140);
+    engine->SetCurrentTool(layer, TOOL_POINTER);
+    ASSERT_EQ(Count(), 1);
+    const int64_t before = plat::DrawingWorkSoFar().characters;
+    Render();
+    const int64_t drawn = plat::DrawingWorkSoFar().characters - before;
+    EXPECT_GT(drawn, 0);
+    EXPECT_LE(drawn, most);
+    const plat::COLORREF ink = plat::GetSysColor(plat::COLOR_BTNTEXT);
+    EXPECT_GT(CountIn(105, 105, 295, 135, ink), 20);  // glyphs across the face
+    EXPECT_EQ(CountIn(0, 100, 99, 140, ink) + CountIn(302, 100, 400, 140, ink), 0);  // and none beside it
+  }
+}
+
 TEST_F(KindsRenderTest, ImageIsDrawnByTheHostOverItsRect) {
   engine->SetDrawImageCallback(&drawWithPlatform);
   QImage picture(20, 10, QImage::Format_RGB32);
@@ -235,6 +261,33 @@ TEST_F(KindsRenderTest, AHugeZoomOfATinyPageKeepsItsArithmeticInRange) {
   EXPECT_EQ(engine->SaveLayerToArray(&saved, layer, &bytes), ANN_OK);
   plat::VariantClear(&saved);
   engine->AttachImaging(nullptr);
+}
+
+// A host in the fitted display mode may hand over a view or picture rect that spans the int range
+// from end to end: the scales from one to the other, and every mapping through them, stay in
+// range (the sanitizer build runs this), and the engine draws and takes the mouse as before.
+TEST_F(KindsRenderTest, AFittedViewSpanningTheIntRangeKeepsItsArithmeticInRange) {
+  const std::vector<int32_t> ids = MakeOneOfEveryKind(engine, layer);
+  for (int32_t id : ids) engine->SetElementProperty(layer, id, PROP_SELECTED, 1);
+  const plat::RECT whole{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, page{0, 0, 400, 300};
+  const std::pair<plat::RECT, plat::RECT> spans[] = {{whole, page}, {page, whole}, {whole, whole},
+                                                     {{INT_MAX, INT_MAX, INT_MIN, INT_MIN}, page}};
+  for (const auto& [view, image] : spans) {
+    TestHostView host;
+    host.mode = 4;
+    host.view = view;
+    host.image = image;
+    engine->AttachImaging(&host);
+    plat::HDC dc = plat::CreateMemoryDC(200, 150);
+    EXPECT_EQ(engine->Draw(dc, nullptr, nullptr, 0, 0, 0, 0), -1);
+    for (auto [x, y] : {std::pair{0, 0}, {100, 70}, {199, 149}}) {
+      Send(plat::WM_MOUSEMOVE, 0, x, y);
+      Click(x, y);
+    }
+    plat::DeleteDC(dc);
+    engine->AttachImaging(nullptr);
+  }
+  EXPECT_EQ(Count(), int32_t(ids.size()));
 }
 
 }  // namespace

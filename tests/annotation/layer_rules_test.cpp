@@ -4,6 +4,7 @@
 
 #include "annotation/group.h"
 #include "layer_fixture.h"
+#include "platform/ole/ole.h"
 
 namespace {
 
@@ -190,8 +191,10 @@ TEST_F(LayerRulesTest, GroupMembershipRules) {
   layer->GetGroupSelected(g5, &selected);
   EXPECT_FALSE(selected);
   int32_t found = -1;
-  EXPECT_EQ(layer->FindGroupByName(reinterpret_cast<plat::BSTR>(const_cast<char16_t*>(u"none")), &found), ANN_OK);
+  plat::BSTR none = plat::SysAllocString(u"none");
+  EXPECT_EQ(layer->FindGroupByName(none, &found), ANN_OK);
   EXPECT_EQ(found, 0);
+  plat::SysFreeString(none);
   EXPECT_EQ(layer->FindGroupByName(nullptr, &found), ANN_OK);
   EXPECT_EQ(found, g3);
 

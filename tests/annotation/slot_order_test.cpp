@@ -49,7 +49,9 @@ TEST_F(EngineTest, SlotsAnswerByPosition) {
 }
 
 TEST(EngineLibraryTest, ExportsOnlyTheTwoEntryPoints) {
-  std::string cmd = std::string("nm -D --defined-only '") + ANNOLYX_LIBRARY_PATH + "'";
+  std::string cmd = "nm -D --defined-only '";
+  cmd += ANNOLYX_LIBRARY_PATH;
+  cmd += '\'';
   FILE* p = popen(cmd.c_str(), "r");
   ASSERT_NE(p, nullptr);
   std::set<std::string> names;

@@ -1,11 +1,13 @@
 // The drawing rules of the platform layer, pinned pixel by pixel.
 #include <gtest/gtest.h>
 
+#include <QFontInfo>
 #include <QImage>
 #include <QPainter>
 #include <QSet>
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -450,6 +452,49 @@ TEST(GdiTextTest, ManyHeightsWidthsAndWeightsShareTheFontsTheirTextIsMeasuredWit
   use(100, 30, &narrow);
   use(100, 60, &wide);
   EXPECT_NEAR(narrow.abcA + int32_t(narrow.abcB) + narrow.abcC, (wide.abcA + int32_t(wide.abcB) + wide.abcC) / 2.0, 2);
+}
+
+// Weights go by hundreds from the thinnest to the heaviest, whatever int a layer stored: one past
+// the heaviest is the heaviest (and a weight near the int's end is no overflow), none or one below
+// the thinnest leaves the face's own.
+TEST(GdiTextTest, StoredWeightsRoundToTheWeightsFacesAreMadeIn) {
+  const struct {
+    int32_t stored;
+    int expected;
+  } cases[] = {{1, 100}, {149, 100}, {150, 200}, {400, 400}, {849, 800}, {850, 900}, {1000, 900},
+               {INT_MAX - 49, 900}, {INT_MAX, 900}, {0, QFont::Normal}, {-1, QFont::Normal}, {INT_MIN, QFont::Normal}};
+  for (const auto& c : cases) {
+    plat::LOGFONTA lf{};
+    std::strcpy(lf.lfFaceName, "DejaVu Sans");
+    lf.lfHeight = -20;
+    lf.lfWeight = c.stored;
+    EXPECT_EQ(plat::FontFromLogFont(lf).weight(), c.expected) << c.stored;
+  }
+}
+
+// A page of thousands of face names makes a few dozen fonts, not thousands: a name an installed
+// family bears is that family in any case, an alias the family it stands for, and a name looked up
+// once is not looked up again; past the names looked up in a second, the rest are drawn in the
+// face the desktop gives a name no font bears.
+TEST(GdiTextTest, ThousandsOfFaceNamesShareAFewFonts) {
+  auto family = [](const char* face) {
+    plat::LOGFONTA lf{};
+    std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", face);
+    lf.lfHeight = -14;
+    return QFontInfo(plat::FontFromLogFont(lf)).family();
+  };
+  EXPECT_EQ(family("Times New Roman"), QFontInfo(QFont(QStringLiteral("Times New Roman"))).family());
+  EXPECT_EQ(family("dejavu serif"), QStringLiteral("DejaVu Serif"));
+  const QString unknown = QFontInfo(QFont(QStringLiteral("Face No Font Bears"))).family();
+  QSet<QString> families;
+  for (int i = 0; i < 5000; ++i) {
+    const QString f = family(("Face " + std::to_string(i)).c_str());
+    EXPECT_EQ(f, unknown) << i;
+    plat::LOGFONTA lf{};
+    std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "Face %d", i);
+    families.insert(plat::FontFromLogFont(lf).family());
+  }
+  EXPECT_LE(families.size(), 64 + 2);
 }
 
 // A large font measured through the shared one has its metrics and widths in proportion to its

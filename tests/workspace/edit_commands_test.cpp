@@ -8,12 +8,16 @@
 #include <QKeyEvent>
 #include <QElapsedTimer>
 #include <QMimeData>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 #include <QtTest/QTest>
 
 #include "controls/imaging/codec.h"
+#include "runtime/busy_work.h"
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/mouse.h"
 #include "tests/support/pictures.h"
@@ -322,6 +326,50 @@ TEST_F(EditTest, SelectedAnnotationsWinOverTheRectangleAndPasteBackAsAnnotations
   ws::mnuEditCut_Click(*w);
   EXPECT_EQ(w->nxMain->LayerObjectCount(w->nxMain->CurrentLayer()), 0);
   EXPECT_EQ(pixel(w->ixMain, 110, 110), kRed);  // the rectangle selection is untouched
+  EXPECT_TRUE(doc().docModified && doc().pageModified);
+}
+
+// A long paste of annotations shows a progress window while they arrive, without a Cancel (a paste
+// cannot stop part-way), gives the windows back when done and pastes every one.
+TEST_F(EditTest, ALongAnnotationPasteShowsProgressWithoutCancel) {
+  frmImgClntForm* w = open({{200, 150, kRed}});
+  ASSERT_TRUE(w->nxMain->EngineAvailable());
+  w->selectMode(ws::MouseMode::Arrow);
+  w->nxMain->setCurrentTool(4098);
+  drag(w->ixMain, {10, 10}, {40, 40});
+  w->nxMain->setCurrentTool(4096);
+  auto count = [&] { return w->nxMain->LayerObjectCount(w->nxMain->CurrentLayer()); };
+  // The page's annotations pasted onto it again and again, up to 512.
+  for (int i = 0; i < 9; ++i) {
+    ws::mnuAnnSelectAll_Click(*w);
+    ws::mnuEditCopy_Click(*w);
+    ws::mnuEditPaste_Click(*w);
+  }
+  ASSERT_EQ(count(), 512);
+  ws::mnuAnnSelectAll_Click(*w);
+  ws::mnuEditCopy_Click(*w);
+  clearFlags();
+
+  const int delay = rt::ProgressSteps::setDelay(0);
+  int seen = 0;
+  bool cancellable = false;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* progress = qobject_cast<QProgressDialog*>(top); progress && progress->isVisible()) {
+        ++seen;
+        cancellable = cancellable || !progress->findChildren<QPushButton*>().isEmpty();
+      }
+  });
+  watch.start(0);
+  ws::mnuEditPaste_Click(*w);
+  watch.stop();
+  rt::ProgressSteps::setDelay(delay);
+  EXPECT_GT(seen, 0);
+  EXPECT_FALSE(cancellable);
+  EXPECT_EQ(count(), 1024);
+  for (QWidget* top : QApplication::topLevelWidgets())
+    EXPECT_FALSE(qobject_cast<QProgressDialog*>(top) && top->isVisible());
   EXPECT_TRUE(doc().docModified && doc().pageModified);
 }
 

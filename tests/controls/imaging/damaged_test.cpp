@@ -321,6 +321,6 @@ TEST(Damaged, BadPalettesAreHandled) {
   Bitmap b = decodeTga(tga);
   EXPECT_EQ(b.pixel(0, 0), qRgb(0, 0, 0));  // unmapped index shows black
   std::vector<uint8_t> pcx = encodePcx(pattern(9, 3, 8));
-  pcx.resize(pcx.size() - 769);
+  pcx.erase(pcx.end() - 769, pcx.end());  // the palette at its end
   EXPECT_TRUE(decodePcx(pcx).isGray());
 }

@@ -1,0 +1,127 @@
+// Rectangles filled under the mask operation, gathered and drawn together. A page of translucent
+// rectangles one over another would otherwise composite every one of them over all its pixels:
+// 20,000 of them over a page took minutes. And-ing commutes, so the pixels each colour covers
+// are found with a sweep down the rows (for each of the 24 colour bits, how many rectangles that
+// clear it cover a pixel), and every pixel is and-ed once with its combined colour.
+#include <QPainter>
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "platform/graphics/gdi_objects.h"
+
+namespace plat {
+
+namespace {
+
+bool solidBrush(HGDIOBJ brush, bool* none) {
+  *none = !brush || brush->kind != GdiObject::Kind::Brush || brush->brush.lbStyle == BS_HOLLOW;
+  return *none || brush->brush.lbStyle == BS_SOLID;
+}
+
+void add(PendingMasks& m, const QRect& r, COLORREF colour) {
+  if (r.isEmpty()) return;
+  m.fills.push_back({r, ToQColor(colour).rgb()});
+  m.bounds = m.bounds.isEmpty() ? r : m.bounds.united(r);
+}
+
+}  // namespace
+
+bool GatherMaskedRectangle(DeviceContext* dc, const QRect& outer, const QRect& inner, int32_t border) {
+  if (!dc->painter || dc->state.rop != R2_MASKPEN || !DrawsDevicePixels(*dc->painter)) return false;
+  bool noBrush = false;
+  if (!solidBrush(dc->state.brush, &noBrush)) return false;
+  const HGDIOBJ pen = dc->state.pen;
+  if (border && (!pen || (border == 1 && pen->penStyle >= PS_DASH && pen->penStyle <= PS_DASHDOTDOT))) return false;
+  PendingMasks& m = dc->masks;
+  if (!m.fills.empty() && m.clip != dc->state.clip) FlushMasks(dc);
+  m.clip = dc->state.clip;
+  const bool hasInner = inner.isValid() && !inner.isEmpty();
+  if (hasInner && !noBrush) add(m, inner, dc->state.brush->brush.lbColor);
+  if (border) {
+    const COLORREF colour = pen->penColour;
+    if (!hasInner) {
+      add(m, outer, colour);
+    } else {  // the four sides around the interior
+      add(m, QRect(outer.left(), outer.top(), outer.width(), inner.top() - outer.top()), colour);
+      add(m, QRect(outer.left(), inner.bottom() + 1, outer.width(), outer.bottom() - inner.bottom()), colour);
+      add(m, QRect(outer.left(), inner.top(), inner.left() - outer.left(), inner.height()), colour);
+      add(m, QRect(inner.right() + 1, inner.top(), outer.right() - inner.right(), inner.height()), colour);
+    }
+  }
+  return true;
+}
+
+void FlushMasks(DeviceContext* dc) {
+  PendingMasks m = std::move(dc->masks);
+  dc->masks = {};
+  if (m.fills.empty() || !dc->painter) return;
+  QPainter& p = *dc->painter;
+  const QPaintDevice* device = p.device();
+  QRect area = m.bounds;
+  if (device) area &= QRect(0, 0, device->width(), device->height());
+  if (m.clip) area &= m.clip->boundingRect();
+  if (area.isEmpty()) return;
+
+  // Where each rectangle starts and stops covering rows; one that clears no bit changes nothing.
+  struct Edge {
+    int row;
+    int sign;
+    const MaskedFill* fill;
+  };
+  std::vector<Edge> edges;
+  for (const MaskedFill& f : m.fills) {
+    const QRect r = f.rect & area;
+    if (r.isEmpty() || (f.colour & 0xFFFFFF) == 0xFFFFFF) continue;
+    edges.push_back({r.top(), 1, &f});
+    edges.push_back({r.bottom() + 1, -1, &f});
+  }
+  if (edges.empty()) return;
+  std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.row < b.row; });
+
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+  if (m.clip) p.setClipRegion(*m.clip);
+  else p.setClipping(false);
+
+  // Per colour bit, the change in the number of rectangles clearing it, column by column.
+  const int width = area.width();
+  std::array<std::vector<int32_t>, 24> change;
+  for (auto& c : change) c.assign(size_t(width) + 1, 0);
+  std::vector<QRgb> colours(static_cast<size_t>(width));
+  for (size_t e = 0; e < edges.size();) {
+    const int row = edges[e].row;
+    for (; e < edges.size() && edges[e].row == row; ++e) {
+      const MaskedFill& f = *edges[e].fill;
+      const QRect r = f.rect & area;
+      const size_t from = size_t(r.left() - area.left()), to = size_t(r.right() - area.left()) + 1;
+      for (int bit = 0; bit < 24; ++bit)
+        if (!(f.colour & (1u << bit))) {
+          change[size_t(bit)][from] += edges[e].sign;
+          change[size_t(bit)][to] -= edges[e].sign;
+        }
+    }
+    if (e == edges.size()) break;
+    // The rows down to the next edge take the same colours.
+    const int height = edges[e].row - row;
+    std::fill(colours.begin(), colours.end(), 0xFFFFFFFFu);
+    for (int bit = 0; bit < 24; ++bit) {
+      const std::vector<int32_t>& c = change[size_t(bit)];
+      int32_t covering = 0;
+      for (int x = 0; x < width; ++x)
+        if ((covering += c[size_t(x)]) != 0) colours[size_t(x)] &= ~(1u << bit);
+    }
+    for (int x = 0; x < width;) {
+      const QRgb colour = colours[size_t(x)];
+      int end = x + 1;
+      while (end < width && colours[size_t(end)] == colour) ++end;
+      if (colour != 0xFFFFFFFFu) {
+        p.fillRect(QRect(area.left() + x, row, end - x, height), QColor::fromRgb(colour));
+        ++CurrentDrawingWork().maskFills;
+      }
+      x = end;
+    }
+  }
+}
+
+}  // namespace plat
