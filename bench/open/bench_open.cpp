@@ -2,8 +2,11 @@
 // ready (in the main window with all cores, and made with all cores and with one), against
 // libtiff's own single-threaded decode of the same pages, and the peak memory of the process.
 //   bench_open FILE.tif
-// A very long one (a hundred thousand pages): the window shows its title and first page, shows its
-// last page on End and closes, next to tiffdump walking every directory of the same file.
+// A very long one (a hundred thousand pages): the window, already up in this process (offscreen),
+// opens it until its pages are counted and the window painted (its title and first page show
+// early in that), shows its last page on End and closes, next to tiffdump walking every directory
+// of the same file. The program's own start-up is not in these figures:
+// bench/open/as_user.sh times the same opening from the start of the program, on a desktop.
 //   bench_open --long FILE.tif
 // Makes such a file from the pages of a shorter fax document, repeated (their strips are copied as
 // they are, not coded again).
@@ -175,7 +178,8 @@ int longDocument(const QString& path) {
   std::printf("load average                           %s before, %s after\n", loadBefore.c_str(), loadAverage().c_str());
   std::printf("pages                                  %d\n", pages);
   std::printf("tiffdump, every directory              %.3f s   (best of 3, as are the others)\n", dump);
-  std::printf("open to title and first page painted   %.3f s   %.2f x tiffdump (goal <= 1.5)\n", open, open / dump);
+  std::printf("in this process, the window already up (offscreen):\n");
+  std::printf("open to pages counted, window painted   %.3f s   %.2f x tiffdump (goal <= 1.5)\n", open, open / dump);
   std::printf("End to the last page painted           %.3f s\n", last);
   std::printf("close to the empty window painted      %.3f s   (goal < 0.5 s)\n", close);
   std::printf("peak memory                            %.1f MB\n", peakMegabytes());

@@ -4,14 +4,18 @@
 // is busy slows one run, not the ratio. Figures per page are the shortest of three runs after a
 // first one that is not counted (files and code warm). Every round starts from FILE as it was
 // given, kept meanwhile under a second name beside it (a hard link) and put back under its own
-// name before the round; FILE is left so at the end. Every run is shown, with the load average
-// before and after, and the peak memory of the process (the documents go from the shortest to the
-// longest, so a peak that does not grow says the memory is flat in the pages).
+// name before the round; FILE is left so at the end. The document is opened in the window and the
+// strip's pictures made (a document of up to 2,000 pages keeps one of every page) before a save
+// is timed, as a user sees the window settle before saving. Every run is shown, with the load
+// average before and after; the memory of a save is the highest peak of the process over one of
+// its runs and what the process held as that run began (the open document, its pictures
+// included), so that the difference is what the save itself takes.
 //   bench_save --tiff FILE.tif
-//     Each round, with FILE open: tiffcp -c g4 of it, then Save after a change that leaves every
-//     page as stored (the pages are copied as the file stores them); tiffcp -c g3:2d, then Convert
-//     to group 3 2D; tiffcp -c g4 of that group 3 2D file, then Convert back to group 4 (every
-//     page decoded and coded again).
+//     Each round, with FILE open: cp of it, cp then sync of the copy, tiffcp -c g4 of it (every
+//     page decoded and coded), then Save after a change that leaves every page as stored (the
+//     pages are copied as the file stores them, and the file flushed to the disk before it takes
+//     the document's name); tiffcp -c g3:2d, then Convert to group 3 2D; tiffcp -c g4 of that
+//     group 3 2D file, then Convert back to group 4 (every page decoded and coded again).
 //   bench_save --dcx FILE.tif
 //     FILE written as DCX beside decoding and coding each of its pages once as PCX in memory.
 //   bench_save --growth FILE.tif...
@@ -35,7 +39,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
-#include <sys/resource.h>
+#include <cstring>
 #include <unistd.h>
 #include <vector>
 
@@ -53,11 +57,30 @@ class YesToAll : public rt::DialogService {
   bool commonDialog(rt::DialogRequest&) override { return false; }
 };
 
-double peakMegabytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss / 1024.0;
+// A line of /proc/self/status in megabytes ("VmRSS:", "VmHWM:").
+double statusMegabytes(const char* field) {
+  QFile f(QStringLiteral("/proc/self/status"));
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  for (QByteArray line = f.readLine(); !line.isEmpty(); line = f.readLine())
+    if (line.startsWith(field)) return line.mid(static_cast<int>(std::strlen(field))).trimmed().split(' ').value(0).toDouble() / 1024;
+  return 0;
 }
+
+// The peak memory of the process over a stretch of work: how far it rose above what the process
+// held when the stretch began (the peak is started afresh there, as the kernel allows).
+class PeakOver {
+ public:
+  PeakOver() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+    before_ = statusMegabytes("VmRSS:");
+  }
+  double before() const { return before_; }
+  double peak() const { return statusMegabytes("VmHWM:"); }
+
+ private:
+  double before_ = 0;
+};
 
 std::string loadAverage() {
   QFile f(QStringLiteral("/proc/loadavg"));
@@ -68,14 +91,20 @@ std::string loadAverage() {
 // Rounds of each ratio, and of each figure per page after its first, uncounted run.
 constexpr int kRuns = 3;
 
-// The runs of one side of a ratio: it counts the shortest, and shows them all.
+// The runs of one side of a ratio: it counts the shortest, and shows them all, with the highest
+// peak memory of the process over a run and what the process held as that run began.
 class Side {
  public:
   void run(const std::function<void()>& f) {
+    const PeakOver memory;
     QElapsedTimer t;
     t.start();
     f();
     runs_.push_back(t.nsecsElapsed() / 1e9);
+    if (memory.peak() > peak_) {
+      peak_ = memory.peak();
+      before_ = memory.before();
+    }
   }
   double best() const { return runs_.empty() ? 0 : *std::min_element(runs_.begin(), runs_.end()); }
   std::string all() const {
@@ -83,9 +112,13 @@ class Side {
     for (double r : runs_) runs << QString::number(r, 'f', 2);
     return QStringLiteral("(runs %1)").arg(runs.join(QLatin1Char(' '))).toStdString();
   }
+  std::string memory() const {
+    return QStringLiteral("peak %1 MB (%2 MB before)").arg(peak_, 0, 'f', 0).arg(before_, 0, 'f', 0).toStdString();
+  }
 
  private:
   std::vector<double> runs_;
+  double peak_ = 0, before_ = 0;
 };
 
 // The file under a name as it was given, kept under a second name beside it: the program replaces
@@ -117,17 +150,33 @@ class KeptFile {
   bool ok_ = false;
 };
 
-// tiffcp of path into a scratch file with the compression given, as a whole process.
+// A tool run as a whole process; false (and said) when it fails.
+bool runTool(const QString& tool, const QStringList& args) {
+  QProcess p;
+  p.start(tool, args);
+  p.waitForFinished(-1);
+  if (p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0) return true;
+  std::fprintf(stderr, "%s failed: %s\n", qPrintable(tool), p.readAllStandardError().constData());
+  return false;
+}
+
+// tiffcp of path into a scratch file with the compression given: every page decoded and coded.
 void tiffcp(const QString& path, const QString& compression) {
   const QString out = path + QStringLiteral(".tiffcp.tif");
-  QProcess cp;
   // BigTIFF where the copy may pass 4 GB, as the program writes it.
   const bool big = QFileInfo(path).size() > (qint64(3) << 30);
   QStringList args{QStringLiteral("-c"), compression, path, out};
   if (big) args.prepend(QStringLiteral("-8"));
-  cp.start(QStringLiteral("tiffcp"), args);
-  cp.waitForFinished(-1);
-  if (cp.exitCode() != 0) std::fprintf(stderr, "tiffcp failed: %s\n", cp.readAllStandardError().constData());
+  runTool(QStringLiteral("tiffcp"), args);
+  QFile::remove(out);
+}
+
+// cp of path into a scratch file: the floor under any save that copies the stored pages. With
+// flushed, the copy is then written through to the disk (sync FILE), as a save makes sure of
+// before it takes the document's name.
+void copyFile(const QString& path, bool flushed) {
+  const QString out = path + QStringLiteral(".cp.tif");
+  if (runTool(QStringLiteral("cp"), {path, out}) && flushed) runTool(QStringLiteral("sync"), {out});
   QFile::remove(out);
 }
 
@@ -138,13 +187,21 @@ frmImgClntForm* window() {
   return w;
 }
 
-// Opens path in the main window; false (and said) when it did not open.
+// Waits until the strip has made its pictures, as a user sees the window settle.
+void settle() {
+  frmImgClntForm* w = window();
+  while (w->ThumbsLoading()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// Opens path in the main window and lets it settle before anything is saved; false (and said)
+// when it did not open.
 bool openInWindow(const QString& path) {
   window()->fnOpenImgFile(path);
   if (ws::document().pageCount() < 1 || ws::document().state().path != path) {
     std::fprintf(stderr, "%s did not open\n", qPrintable(path));
     return false;
   }
+  settle();
   return true;
 }
 
@@ -156,28 +213,33 @@ void convert(const QString& path, int16_t format, int32_t compression) {
   if (!ws::document().convert(path, format, o, true)) std::fprintf(stderr, "the conversion failed\n");
 }
 
+// Closes the document as File > Close does, giving back the memory it freed, so that what the
+// next document holds is its own. The strip's pictures of the document as last saved are made
+// first: none is still being made, and its memory freed later, when the rest is given back.
 void closeDocument() {
+  settle();
   bool ok = false;
   window()->fnCloseFile(true, ok);
+  img::giveBackFreeMemory();
 }
 
 int longTiff(const QString& path) {
   const std::string loadBefore = loadAverage();
   const KeptFile given(path);
   if (!given.ok()) return 1;
-  Side cpG4, saved, cpG3, toG3, cpG4FromG3, toG4;
+  Side cp, cpSynced, cpG4, saved, cpG3, toG3, cpG4FromG3, toG4;
   int pages = 0;
-  double savedPeak = 0;
   for (int round = 0; round < kRuns; ++round) {
     if (round > 0) given.putBack();
     if (!openInWindow(path)) return 1;
     pages = ws::document().pageCount();
+    cp.run([&] { copyFile(path, false); });
+    cpSynced.run([&] { copyFile(path, true); });
     cpG4.run([&] { tiffcp(path, QStringLiteral("g4")); });
     ws::document().markModified();
     saved.run([&] {
       if (!ws::document().save()) std::fprintf(stderr, "the save failed\n");
     });
-    if (round == 0) savedPeak = peakMegabytes();
     cpG3.run([&] { tiffcp(path, QStringLiteral("g3:2d")); });
     toG3.run([&] { convert(path, img::kFormatTiff, img::kTiffG3_2D); });
     cpG4FromG3.run([&] { tiffcp(path, QStringLiteral("g4")); });
@@ -186,16 +248,19 @@ int longTiff(const QString& path) {
   }
   std::printf("load average                            %s before, %s after\n", loadBefore.c_str(), loadAverage().c_str());
   std::printf("pages                                   %d\n", pages);
-  std::printf("each figure the shortest of %d runs, taken in turn with the other side of its ratio\n", kRuns);
-  std::printf("tiffcp -c g4                            %.2f s   %s\n", cpG4.best(), cpG4.all().c_str());
-  std::printf("Save, every page as stored              %.2f s   %.2f x tiffcp -c g4 (goal < 1)   %s   peak %.0f MB\n",
-              saved.best(), saved.best() / cpG4.best(), saved.all().c_str(), savedPeak);
+  std::printf("each figure the shortest of %d runs, taken in turn with the other sides of its ratios\n", kRuns);
+  std::printf("cp of the file                          %.2f s   %s\n", cp.best(), cp.all().c_str());
+  std::printf("cp, then sync of the copy               %.2f s   %s\n", cpSynced.best(), cpSynced.all().c_str());
+  std::printf("tiffcp -c g4 (codes every page)         %.2f s   %s\n", cpG4.best(), cpG4.all().c_str());
+  std::printf("Save, every page copied as stored       %.2f s   %.2f x cp, %.2f x cp and sync, %.2f x tiffcp -c g4   %s   %s\n",
+              saved.best(), saved.best() / cp.best(), saved.best() / cpSynced.best(), saved.best() / cpG4.best(),
+              saved.all().c_str(), saved.memory().c_str());
   std::printf("tiffcp -c g3:2d                         %.2f s   %s\n", cpG3.best(), cpG3.all().c_str());
-  std::printf("Convert to group 3 2D, every page coded %.2f s   %.2f x tiffcp -c g3:2d (goal <= 1.5)   %s\n", toG3.best(),
-              toG3.best() / cpG3.best(), toG3.all().c_str());
+  std::printf("Convert to group 3 2D, every page coded %.2f s   %.2f x tiffcp -c g3:2d (goal <= 1.5)   %s   %s\n", toG3.best(),
+              toG3.best() / cpG3.best(), toG3.all().c_str(), toG3.memory().c_str());
   std::printf("tiffcp -c g4 of the group 3 2D file     %.2f s   %s\n", cpG4FromG3.best(), cpG4FromG3.all().c_str());
-  std::printf("Convert back to group 4, every page     %.2f s   %.2f x tiffcp -c g4 (goal <= 1.5)   %s   peak %.0f MB\n",
-              toG4.best(), toG4.best() / cpG4FromG3.best(), toG4.all().c_str(), peakMegabytes());
+  std::printf("Convert back to group 4, every page     %.2f s   %.2f x tiffcp -c g4 (goal <= 1.5)   %s   %s\n",
+              toG4.best(), toG4.best() / cpG4FromG3.best(), toG4.all().c_str(), toG4.memory().c_str());
   return 0;
 }
 
@@ -212,8 +277,11 @@ int dcx(const QString& path) {
     if (round > 0) given.putBack();
     once.run([&] {
       bytes = 0;
-      for (int32_t p = 1; p <= pages; ++p) bytes += img::encodePcx(img::readFilePage(path, p).bitmap).size();
+      // One reader for the whole file, as the document has.
+      const img::HeldFilePtr file = img::HeldFile::open(path);
+      for (int32_t p = 1; p <= pages; ++p) bytes += img::encodePcx(img::readFilePage(*file, p).bitmap).size();
     });
+    img::giveBackFreeMemory();
     if (!openInWindow(path)) return 1;
     QFile::remove(dcxPath);  // each round writes a new file, asking nothing of one there before
     written.run([&] { convert(dcxPath, img::kFormatDcx, -1); });
@@ -226,15 +294,15 @@ int dcx(const QString& path) {
   std::printf("each figure the shortest of %d runs, taken in turn with the other side of its ratio\n", kRuns);
   std::printf("each page decoded and coded as PCX once %.2f s   (%.1f MB)   %s\n", once.best(), bytes / 1048576.0,
               once.all().c_str());
-  std::printf("Convert to DCX                          %.2f s   %.2f x (goal <= 1.5)   %s   %.1f MB written, peak %.0f MB\n",
-              written.best(), written.best() / once.best(), written.all().c_str(), dcxMegabytes, peakMegabytes());
+  std::printf("Convert to DCX                          %.2f s   %.2f x (goal <= 1.5)   %s   %.1f MB written, %s\n",
+              written.best(), written.best() / once.best(), written.all().c_str(), dcxMegabytes, written.memory().c_str());
   return 0;
 }
 
 int growth(int argc, char** argv) {
   std::printf("load average %s; each figure the shortest of %d runs after a first one not counted\n", loadAverage().c_str(),
               kRuns);
-  std::printf("%-8s %10s %14s %10s   %s\n", "pages", "seconds", "ms per page", "peak MB", "runs");
+  std::printf("%-8s %10s %14s   %-28s %s\n", "pages", "seconds", "ms per page", "memory", "runs");
   for (int i = 2; i < argc; ++i) {
     const QString path = QString::fromLocal8Bit(argv[i]);
     const KeptFile given(path);
@@ -252,8 +320,8 @@ int growth(int argc, char** argv) {
       }
       closeDocument();
     }
-    std::printf("%-8d %10.2f %14.3f %10.0f   %s\n", pages, converted.best(), converted.best() * 1000 / pages, peakMegabytes(),
-                converted.all().c_str());
+    std::printf("%-8d %10.2f %14.3f   %-28s %s\n", pages, converted.best(), converted.best() * 1000 / pages,
+                converted.memory().c_str(), converted.all().c_str());
   }
   std::printf("load average %s after\n", loadAverage().c_str());
   return 0;

@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
 # Builds the save benchmark and runs it on long fax documents made from the open benchmark's
 # 500-page document (made once, as bench/open/run.sh makes it): documents of 1,000, 2,000 and
-# 4,000 pages for the growth, 1,000 pages to DCX, and the 100,000-page document saved and
-# converted beside tiffcp. The two sides of each ratio run in turn, three times each, and each
-# counts its shortest run; each time per page is the shortest of three runs after a first one
-# that is not counted. The long document takes some three and a half hours on one core (nine
-# passes of tiffcp at some 12 minutes each, and six conversions about as long); bench_save --tiff
-# on a document of a few thousand pages (bench_open --make OUT.tif PAGES fax-500.tif) gives its
-# ratios in minutes.
-#   bench/save/run.sh [BUILD_DIR] [growth|dcx|long|all]
+# 4,000 pages for the growth, 1,000 pages to DCX, and a document of PAGES pages (tiff: 3,000
+# unless given; long: 100,000) saved with its pages as stored beside cp and tiffcp, and converted
+# beside tiffcp. The two sides of each ratio run in turn, three times each, and each counts its
+# shortest run; each time per page is the shortest of three runs after a first one that is not
+# counted. The 3,000-page document takes some seven minutes; the long one some three and a half
+# hours on one core (nine passes of tiffcp at some 12 minutes each, and six conversions about as
+# long). "all" is growth, dcx and tiff.
+#   bench/save/run.sh [BUILD_DIR] [growth|dcx|tiff [PAGES]|long|all]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${1:-$root/build-bench}"
 what="${2:-all}"
+pages="${3:-3000}"
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMIVEX_BENCH=ON -DLUMIVEX_TESTS=OFF >/dev/null
 fi
@@ -35,7 +36,10 @@ if [[ "$what" == dcx || "$what" == all ]]; then
   "$build/bin/bench_save" --dcx "$work/1000.tif"
   echo
 fi
-if [[ "$what" == long || "$what" == all ]]; then
-  make 100000
-  "$build/bin/bench_save" --tiff "$work/100000.tif"
+if [[ "$what" == long ]]; then
+  what=tiff pages=100000
+fi
+if [[ "$what" == tiff || "$what" == all ]]; then
+  make "$pages"
+  "$build/bin/bench_save" --tiff "$work/$pages.tif"
 fi

@@ -5,10 +5,21 @@
 #include <QThread>
 #include <QThreadPool>
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <mutex>
 
 namespace img {
+
+namespace {
+// The bytes of made pages that may wait for the owner's thread at once. A page of a format read
+// whole waits whole until that thread takes it, so workers running ahead of a busy owner would
+// otherwise hold every page of a long document at once; a fax page reduced while it is decoded
+// costs a few kilobytes, and never meets the limit.
+std::atomic<std::size_t> gWaitingLimit{std::size_t(16) << 20};
+}  // namespace
+
+std::size_t setThumbWaitingLimit(std::size_t bytes) { return gWaitingLimit.exchange(bytes); }
 
 PageThumb makePageThumb(const HeldFile& file, int32_t page, int maxSide) {
   PageThumb t;
@@ -40,9 +51,11 @@ struct PageThumbLoader::Shared {
   std::deque<int32_t> preferred;     // 1-based pages asked for, in order
   int running = 0;                   // workers at work
   int inFlight = 0;                  // pages taken and not yet delivered to the owner
+  std::size_t waiting = 0;           // bytes of the pages made and not yet delivered
 
-  // The next page to make, or 0 when none is left. Called with m held.
+  // The next page to make, or 0 when none is left or enough wait for the owner. Called with m held.
   int32_t next() {
+    if (waiting >= gWaitingLimit) return 0;
     while (!preferred.empty()) {
       const int32_t p = preferred.front();
       preferred.pop_front();
@@ -107,7 +120,9 @@ void PageThumbLoader::startWorkers(int count) {
         // Posted while the owner is known to live: it clears owner under the same lock before it
         // goes, and Qt drops the events of an object that is deleted.
         PageThumbLoader* owner = s->owner;
-        QMetaObject::invokeMethod(owner, [owner, t] { owner->deliver(*t); }, Qt::QueuedConnection);
+        const std::size_t bytes = t->decoded.bitmap.data().size();
+        s->waiting += bytes;
+        QMetaObject::invokeMethod(owner, [owner, t, bytes] { owner->deliver(*t, bytes); }, Qt::QueuedConnection);
       }
     });
   }
@@ -137,11 +152,15 @@ bool PageThumbLoader::finished() const {
   return shared_->preferred.empty() && shared_->inFlight == 0;
 }
 
-void PageThumbLoader::deliver(PageThumb& t) {
+void PageThumbLoader::deliver(PageThumb& t, std::size_t bytes) {
   {
     std::lock_guard<std::mutex> lock(shared_->m);
     if (shared_->stopped) return;
     --shared_->inFlight;
+    shared_->waiting -= bytes;
+    // Workers that stopped while enough waited for this thread go on.
+    if (!shared_->preferred.empty() && shared_->running < workers_)
+      startWorkers(std::min(workers_ - shared_->running, static_cast<int>(shared_->preferred.size())));
   }
   if (t.page >= 1 && t.page <= count_ && !delivered_[static_cast<std::size_t>(t.page - 1)]) {
     delivered_[static_cast<std::size_t>(t.page - 1)] = 1;

@@ -1,7 +1,8 @@
 #pragma once
 // Display pictures of the pages of one multi-page file, made in the background: a few workers
 // (reading through the file's one reader, each page by a handle of its own) take the pages asked for, in the
-// order asked, and hand each picture to the owner's thread as it is ready. A page asked for again
+// order asked, and hand each picture to the owner's thread as it is ready; they wait while 16 MB
+// of pictures wait for that thread, which may be busy. A page asked for again
 // is made again, so that its owner may let pictures go that are out of view (a long document's
 // strip holds pictures only near its view). Stopping takes effect at once: no page is started
 // afterwards and no picture of the old file reaches the owner.
@@ -30,6 +31,10 @@ struct PageThumb {
 // What a worker makes of one page; also what a caller uses to make a page one by one.
 PageThumb makePageThumb(const HeldFile& file, int32_t page, int maxSide);
 PageThumb makePageThumb(const QString& path, int32_t page, int maxSide);
+
+// The bytes of pictures made that may wait for their owner's thread (16 MB; a test sets less);
+// gives the previous limit.
+std::size_t setThumbWaitingLimit(std::size_t bytes);
 
 class PageThumbLoader : public QObject {
  public:
@@ -62,7 +67,7 @@ class PageThumbLoader : public QObject {
 
  private:
   struct Shared;
-  void deliver(PageThumb& t);
+  void deliver(PageThumb& t, std::size_t bytes);
   void startWorkers(int count);
 
   std::weak_ptr<const HeldFile> file_;

@@ -366,6 +366,8 @@ TEST_F(PageViewScreenshots, PaletteWithAnAttributeMenuAndAFloatingArea) {
   send(QEvent::MouseMove, {330, 120}, Qt::NoButton, Qt::LeftButton);
   send(QEvent::MouseButtonRelease, {330, 120}, Qt::LeftButton, Qt::NoButton);
   saveScreen(w->frameGeometry(), "floating-area.png");
+  // The pasted picture changed the page: closing the window afterwards asks, and nothing is kept.
+  dialogs.answerMsgBox(rt::vbNo);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "workspace/view_commands.h"
 
 #include <QElapsedTimer>
+#include <QThread>
 #include <tiffio.h>
 #include <algorithm>
 #include <functional>
@@ -146,6 +147,28 @@ TEST_F(MainWindowTest, ALoaderOfAskedPagesMakesThemAndOnlyThem) {
   std::sort(order.begin(), order.end());
   EXPECT_EQ(order, (std::vector<int32_t>{3, 3, 9, 12}));
   EXPECT_EQ(loader.readyCount(), 3);
+}
+
+// Workers do not run ahead of an owner whose thread is busy: a page of a format read whole waits
+// whole until the owner takes it, so once the limit of what may wait is reached no page is
+// started, and the others follow as the owner takes them (each page once).
+TEST_F(MainWindowTest, ALoaderStartsNoPageWhileEnoughWaitsForABusyOwner) {
+  struct Limit {
+    std::size_t was = img::setThumbWaitingLimit(1);  // any page made is enough
+    ~Limit() { img::setThumbWaitingLimit(was); }
+  } limit;
+  const QString path = file(QStringLiteral("waiting.tif"), variedPages(40), 4);
+  std::vector<int32_t> order;
+  img::PageThumbLoader loader(path, 40, 100, [&](img::PageThumb& t) { order.push_back(t.page); }, 2);
+  std::vector<int32_t> all(40);
+  std::iota(all.begin(), all.end(), 1);
+  loader.prefer(all);
+  QThread::msleep(300);  // time enough for the workers to make every page, were they let
+  QCoreApplication::processEvents();  // takes the pages waiting, once
+  EXPECT_LE(order.size(), 2u);  // one a worker: each was making a page when the first was done
+  ASSERT_TRUE(waitUntil([&] { return loader.finished(); }));
+  std::sort(order.begin(), order.end());
+  EXPECT_EQ(order, all);
 }
 
 // A fax document of thousands of tiny pages, written straight with the TIFF library (page n is
