@@ -1,12 +1,14 @@
 #include "runtime/dialogs.h"
 
 #include "runtime/errors.h"
+#include "runtime/form.h"
 
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -76,6 +78,14 @@ class QtDialogService : public DialogService {
     for (const B& b : buttons) box.addButton(b.qt);
     const std::size_t def = (style & vbDefaultButton3) ? 2 : (style & vbDefaultButton2) ? 1 : 0;
     if (def < buttons.size()) box.setDefaultButton(buttons[def].qt);
+    // A short text leaves the box narrower than its title bar needs, and the window manager crops
+    // the caption: the box is made as wide as its title bar, by a row of no height.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+      const QMargins m = grid->contentsMargins();
+      const int wide = widthShowingTitle(&box, title) - m.left() - m.right();
+      grid->addItem(new QSpacerItem(wide, 0, QSizePolicy::Fixed, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                    grid->columnCount());
+    }
     box.exec();
     for (const B& b : buttons)
       if (box.clickedButton() == box.button(b.qt)) return b.answer;

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QStyle>
 
 namespace rt {
 
@@ -92,6 +93,13 @@ void setCancel(QPushButton* button, bool cancel) {
   if (auto* form = qobject_cast<Form*>(button->window()); form && cancel) form->armEscape();
 }
 bool isCancel(const QPushButton* button) { return button->property(kCancelProperty).toBool(); }
+
+int widthShowingTitle(const QWidget* window, const QString& caption) {
+  QFont title = window->font();
+  title.setBold(true);
+  const int bar = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
+  return QFontMetrics(title).horizontalAdvance(caption) + 5 * bar;
+}
 
 Form::Form(QWidget* parent) : QWidget(parent, Qt::Window) { setAttribute(Qt::WA_DeleteOnClose, false); }
 

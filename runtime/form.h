@@ -21,6 +21,10 @@ constexpr int vbModal = 1;
 void setCancel(QPushButton* button, bool cancel = true);
 bool isCancel(const QPushButton* button);
 
+// The width a window needs for a title bar that shows its caption whole beside the window's icon
+// and the buttons a window manager puts there (some put all three, whatever the window asks).
+int widthShowingTitle(const QWidget* window, const QString& caption);
+
 // Why a form is being unloaded (QueryUnload's UnloadMode).
 constexpr int vbFormControlMenu = 0;  // the user closed it from its title bar
 constexpr int vbFormCode = 1;         // Unload was called

@@ -113,13 +113,9 @@ frmAnnoPaletteForm::frmAnnoPaletteForm() {
     buttons_.insert(key, b);
   }
   tlbTools->setFixedSize(2 * w, 6 * h);
-  // Wide enough for a title bar that shows its caption whole beside the window's icon and the
-  // buttons a window manager puts there (some put all three, whatever the window asks); the two
-  // columns of tools sit in the middle.
-  QFont title = font();
-  title.setBold(true);
-  const int bar = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
-  const int wide = std::max(tlbTools->width(), QFontMetrics(title).horizontalAdvance(Caption()) + 5 * bar);
+  // Wide enough for a title bar that shows its caption whole; the two columns of tools sit in the
+  // middle.
+  const int wide = std::max(tlbTools->width(), rt::widthShowingTitle(this, Caption()));
   setFixedSize(wide, tlbTools->height());
   tlbTools->move((wide - tlbTools->width()) / 2, 0);
   ixImage = new img::ImagingControl(this);

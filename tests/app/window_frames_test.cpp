@@ -16,6 +16,7 @@
 #include <QDeadlineTimer>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -282,6 +283,40 @@ TEST_F(WindowFrames, ThePaletteStaysWhereItWasPutWhenItsToolsAreClicked) {
     EXPECT_EQ(w->nxMain->CurrentTool(), c.tool);
   }
   frmAnnoPalette.Unload();
+}
+
+// A box of a short text, as the program shows them ("Item added."): its title bar has room for its
+// caption beside the buttons the window manager puts there, so the caption is not cropped. (Where
+// the window manager frames a box that follows another at once is its own affair: only the box's
+// width is the program's.)
+TEST_F(WindowFrames, AMessageBoxOfAShortTextShowsItsWholeTitle) {
+  frmImgClntForm* w = mainWindow();
+  // The real boxes; the test's scripted service comes back however the test ends.
+  struct RealBoxes {
+    std::unique_ptr<rt::DialogService> scripted = rt::setDialogService(rt::makeQtDialogService());
+    ~RealBoxes() { rt::setDialogService(std::move(scripted)); }
+  } const realBoxes;
+  for (const QString& title : {QStringLiteral("Information"), QStringLiteral("Confirmation"), QStringLiteral("Error")}) {
+    SCOPED_TRACE(title.toStdString());
+    bool checked = false;
+    QTimer poll;
+    QDeadlineTimer deadline(5000);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box && !deadline.hasExpired()) return;
+      poll.stop();
+      ASSERT_TRUE(box) << "no box opened";
+      EXPECT_TRUE(QTest::qWaitForWindowExposed(box));
+      EXPECT_GE(box->width(), rt::widthShowingTitle(box, title));
+      EXPECT_TRUE(w->frameGeometry().contains(box->geometry().center()));
+      checked = true;
+      box->done(QMessageBox::Ok);
+    });
+    poll.start(20);
+    rt::MsgBox(QStringLiteral("Done."), rt::vbOKOnly, title);
+    poll.stop();
+    EXPECT_TRUE(checked);
+  }
 }
 
 }  // namespace
