@@ -75,6 +75,9 @@ enum PageFlag : uint8_t {
   kPageLossy = 2,     // its pixels were stored approximately (JPEG data)
   kPageBigEndian = 4, // its file's byte order is big endian
   kPageOtherCoding = 8, // a TIFF page of a compression the format codes do not name
+  // Its file holds data beside its picture that a page coded anew from it takes along (a TIFF
+  // page's author, notes, XMP, private tags): read from the stored page when the page is written.
+  kPageTagsBeside = 16,
 };
 struct PageNature {
   int16_t code = kFormatNone;  // the code the file reports for the page (a TIFF page's by its compression)
@@ -191,7 +194,9 @@ class FileWriter {
   // the file now stores it (the code a reader reports for it: a TIFF page's by its compression).
   PageNature addPage(const Bitmap& page, const SaveOptions& options);
   // The same for a page that is (or, edited, was) page originPage of origin: what that stored page
-  // holds beside its picture (a TIFF page's own tags) goes with it where the format keeps it.
+  // holds beside its picture (a TIFF page's own tags) goes with it where the format keeps it, and
+  // the page is refused (raises) rather than written without it when another program has written
+  // into origin since it was opened.
   PageNature addPage(const Bitmap& page, const SaveOptions& options, const HeldFile& origin, int32_t originPage);
   // Page page of file as it is stored there, not decoded, with this layer, where the format's
   // writer can (PageWriter::copyPage): the page as stored, or a nature of code 0 when the caller is

@@ -19,16 +19,9 @@ namespace {
 
 using testsupport::RawDirectory;
 using testsupport::rawDirectory;
+using testsupport::knowPrivateTag;
+using testsupport::kPrivateTag;
 using testsupport::TempDir;
-
-constexpr uint32_t kPrivateTag = 65100;
-
-// The private tag known to a handle of the library, as a writer of such files registers it.
-void knowPrivateTag(TIFF* t) {
-  static const TIFFFieldInfo info[] = {
-      {kPrivateTag, TIFF_VARIABLE2, TIFF_VARIABLE2, TIFF_UNDEFINED, FIELD_CUSTOM, 1, 1, const_cast<char*>("Private")}};
-  TIFFMergeFieldInfo(t, info, 1);
-}
 
 std::vector<uint8_t> bytesMadeOf(std::size_t n, uint32_t seed) {
   std::vector<uint8_t> v(n);
@@ -148,12 +141,16 @@ TEST(StoredTags, UnchangedPagesKeepEveryTagAndTheirStripsAsStored) {
   const img::OpenedFile opened = img::openDocumentFile(source);
   ASSERT_EQ(opened.pages, 3);
   for (const img::PageNature& n : opened.natures) EXPECT_FALSE(n.extras & img::kExtraUncopiedTags);
+  // What a page coded anew takes along: pages 1 and 2 have tags beside their data, page 3 has
+  // only tags that say what its data is.
+  for (std::size_t p = 0; p < 3; ++p) EXPECT_EQ((opened.natures[p].flags & img::kPageTagsBeside) != 0, p != 2) << p + 1;
   {
     img::SaveOptions o;
     o.format = img::kFormatTiff;
     o.tiffCompression = img::kTiffLzw;
     img::FileWriter out(copy, o);
-    out.addPage(imgtest::grayPattern(40, 30), o, *opened.file, 1);
+    // The page written says it holds them too, so that what is saved next knows it.
+    EXPECT_TRUE(out.addPage(imgtest::grayPattern(40, 30), o, *opened.file, 1).flags & img::kPageTagsBeside);
     for (int32_t p : {2, 3}) EXPECT_NE(out.addStoredPage(*opened.file, p, opened.natures[static_cast<std::size_t>(p - 1)], {}).code, 0);
     out.commit();
   }
