@@ -56,6 +56,11 @@ using StoredExtras = uint16_t;
 // Tags of a TIFF page that no copy of it carries into another file (a chain of sub-images, a tag
 // the TIFF library cannot read): lost by a copy of the page as well.
 constexpr StoredExtras kExtraUncopiedTags = 128;
+// Tags of a TIFF page beside its picture (its author, notes, XMP, IPTC, EXIF and GPS data, colour
+// profile, private tags): a TIFF page written anew from it takes them along from the stored page,
+// a page of any other format loses them. Stamps every writer puts on (the software, the time,
+// the page number) do not count.
+constexpr StoredExtras kExtraTiffTags = 64;
 // What a file holds beside its pixels, which a page written anew by the program does not carry (a
 // page copied as it is stored keeps it): camera and editing data, the colour profile the pixels
 // are meant in, notes, and pictures or data the reader passes over (animation frames, the further
@@ -75,9 +80,6 @@ enum PageFlag : uint8_t {
   kPageLossy = 2,     // its pixels were stored approximately (JPEG data)
   kPageBigEndian = 4, // its file's byte order is big endian
   kPageOtherCoding = 8, // a TIFF page of a compression the format codes do not name
-  // Its file holds data beside its picture that a page coded anew from it takes along (a TIFF
-  // page's author, notes, XMP, private tags): read from the stored page when the page is written.
-  kPageTagsBeside = 16,
 };
 struct PageNature {
   int16_t code = kFormatNone;  // the code the file reports for the page (a TIFF page's by its compression)

@@ -259,13 +259,15 @@ TEST_F(DocumentFileTest, AFileWrittenIntoInPlaceIsNeverReadAsTheDocuments) {
 // ---- The tags of an edited page -------------------------------------------------------------------
 
 // What page 1 of a file holds beside its picture of the kinds scanners and archives add, as the TIFF
-// library reads it: an author, XMP and a private tag. Empty where it has none.
+// library reads it: an author, XMP, a private tag, and the stamp of the software that wrote it.
+// Empty where it has none.
 struct TagsBeside {
-  QByteArray artist, xmp, privateData;
+  QByteArray artist, xmp, privateData, software;
   bool operator==(const TagsBeside&) const = default;
 };
 
-const TagsBeside kOurTags{"the scanner", "<x:xmpmeta>made by A</x:xmpmeta>", QByteArray(5000, '\x5a') + QByteArray("end")};
+const TagsBeside kOurTags{"the scanner", "<x:xmpmeta>made by A</x:xmpmeta>", QByteArray(5000, '\x5a') + QByteArray("end"), {}};
+const TagsBeside kStampOnly{{}, {}, {}, "a scanning tool 2.1"};
 
 TagsBeside tagsBesideOf(const QString& path) {
   TagsBeside tags;
@@ -273,8 +275,10 @@ TagsBeside tagsBesideOf(const QString& path) {
   if (!t) return tags;
   testsupport::knowPrivateTag(t);
   if (TIFFSetDirectory(t, 0)) {
-    char* artist = nullptr;
-    if (TIFFGetField(t, TIFFTAG_ARTIST, &artist) && artist) tags.artist = artist;
+    for (const auto& [tag, into] : {std::pair{uint32_t(TIFFTAG_ARTIST), &tags.artist}, {uint32_t(TIFFTAG_SOFTWARE), &tags.software}}) {
+      char* text = nullptr;
+      if (TIFFGetField(t, tag, &text) && text) *into = text;
+    }
     for (const auto& [tag, into] : {std::pair{uint32_t(TIFFTAG_XMLPACKET), &tags.xmp}, {testsupport::kPrivateTag, &tags.privateData}}) {
       uint32_t n = 0;
       void* data = nullptr;
@@ -290,9 +294,10 @@ bool giveTags(const QString& path, const TagsBeside& tags) {
   TIFF* t = TIFFOpen(QFile::encodeName(path).constData(), "r+");
   if (!t) return false;
   testsupport::knowPrivateTag(t);
-  TIFFSetField(t, TIFFTAG_ARTIST, tags.artist.constData());
-  TIFFSetField(t, TIFFTAG_XMLPACKET, static_cast<uint32_t>(tags.xmp.size()), tags.xmp.constData());
-  TIFFSetField(t, testsupport::kPrivateTag, static_cast<uint32_t>(tags.privateData.size()), tags.privateData.constData());
+  for (const auto& [tag, text] : {std::pair{uint32_t(TIFFTAG_ARTIST), &tags.artist}, {uint32_t(TIFFTAG_SOFTWARE), &tags.software}})
+    if (!text->isEmpty()) TIFFSetField(t, tag, text->constData());
+  for (const auto& [tag, data] : {std::pair{uint32_t(TIFFTAG_XMLPACKET), &tags.xmp}, {testsupport::kPrivateTag, &tags.privateData}})
+    if (!data->isEmpty()) TIFFSetField(t, tag, static_cast<uint32_t>(data->size()), data->constData());
   const bool ok = TIFFRewriteDirectory(t);
   TIFFClose(t);
   return ok;
@@ -300,9 +305,10 @@ bool giveTags(const QString& path, const TagsBeside& tags) {
 
 // The file's bytes as another program writing tags of its own in place leaves them: every value of
 // ours replaced by another of the same length, so the file keeps its size.
-QByteArray theirVersion(const QString& path) {
+QByteArray theirVersion(const QString& path, const TagsBeside& tags = kOurTags) {
   QByteArray bytes = fileBytes(path);
-  for (QByteArray ours : {kOurTags.artist, kOurTags.xmp, kOurTags.privateData}) {
+  for (QByteArray ours : {tags.artist, tags.xmp, tags.privateData, tags.software}) {
+    if (ours.isEmpty()) continue;
     const qsizetype at = bytes.indexOf(ours);
     EXPECT_GE(at, 0) << ours.left(20).toStdString();
     for (char& c : ours) c = static_cast<char>(c ^ 0x21);
@@ -391,6 +397,29 @@ TEST_F(DocumentFileTest, AnEditedPageKeepsItsTagsWhereverItIsSaved) {
   EXPECT_FALSE(session.saveAs());
   EXPECT_EQ(view.questions, QStringList(tagsQuestion(copy, QStringLiteral("again.tif"))));
   EXPECT_FALSE(QFile::exists(*view.savePath));
+}
+
+// The stamp of the software that wrote a page goes with it when it is edited, like its other tags,
+// but is nothing to ask about: once another program wrote into the file, the page is saved without
+// it and no question is asked.
+TEST_F(DocumentFileTest, AStampGoesWithAnEditedPageButIsNeverAskedAbout) {
+  const QString path = tiff(QStringLiteral("doc.tif"), {kColour});
+  ASSERT_TRUE(giveTags(path, kStampOnly));
+  session.open(path);
+  editShownPage();
+  const QString copy = dir.file(QStringLiteral("copy.tif"));
+  view.savePath = copy;
+  ASSERT_TRUE(session.saveAs()) << view.errors.join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(tagsBesideOf(copy), kStampOnly);
+
+  editShownPage();
+  const QByteArray theirs = theirVersion(copy, kStampOnly);
+  writeIntoInPlace(copy, theirs, true);
+  view.savePath = dir.file(QStringLiteral("again.tif"));
+  ASSERT_TRUE(session.saveAs()) << view.errors.join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(view.questions.isEmpty()) << view.questions.join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(tagsBesideOf(*view.savePath), TagsBeside{});
+  EXPECT_EQ(fileBytes(copy), theirs);
 }
 
 // The file is written into while a save asks something else (whether to replace another file): the

@@ -57,7 +57,7 @@ QStringList topics(const ws::SaveDecision& d) {
     else if (q.text == ws::fnDropPagesQuestion()) t << "pages";
     else if (q.text.contains(QStringLiteral("would be lost"))) t << "colours";
     else if (q.text.contains(QStringLiteral("saving over it loses"))) t << "lost";
-    else if (q.text.contains(QStringLiteral("beside the picture"))) t << "tags";
+    else if (q.text.contains(QStringLiteral("can no longer be read"))) t << "tags";
     else if (q.text.startsWith(QStringLiteral("When it was opened"))) t << "held";
     else if (q.text.contains(QStringLiteral("was changed by another program"))) t << "changed";
     else if (q.deletesOldOnYes) t << "delete";
@@ -325,7 +325,7 @@ TEST(SaveDecision, AFileChangedByAnotherProgramIsNotTakenForTheDocuments) {
 // carried them asks, naming the pages, and lets them go only on Yes. A format that keeps no such
 // tags asks nothing new, and neither does a file as it was opened.
 TEST(SaveDecision, TagsAFileNoLongerHoldsGoOnlyAfterAQuestion) {
-  const img::PageNature tagged{img::kFormatTiffG4, 0, img::kPageCopyable | img::kPageTagsBeside};
+  const img::PageNature tagged{img::kFormatTiffG4, img::kExtraTiffTags, img::kPageCopyable};
   const img::PageNature bare{img::kFormatTiffG4, 0, img::kPageCopyable};
   // The file as it was opened, written into by another program, or another file renamed over its
   // name (the one opened is still held, and its tags with it).
@@ -354,14 +354,10 @@ TEST(SaveDecision, TagsAFileNoLongerHoldsGoOnlyAfterAQuestion) {
     const ws::SaveDecision d = ws::decideSave(doc(c.file), c.request);
     EXPECT_TRUE(d.refusal.isEmpty()) << d.refusal.toStdString();
     EXPECT_EQ(topics(d), c.questions);
-    // What is written after a Yes: only the pages of tags still there take them along.
+    // What is written after a Yes: only a file still as it was opened gives its tags.
     const bool carried = c.file != WrittenInto && !c.request.path.endsWith(QStringLiteral(".png"));
     ASSERT_FALSE(d.routes.empty());
-    EXPECT_EQ(d.routes[0].carriesTags, carried);
-    if (d.routes.size() == 3) {
-      EXPECT_FALSE(d.routes[1].carriesTags);
-      EXPECT_EQ(d.routes[2].carriesTags, carried);
-    }
+    for (const img::PageRoute& r : d.routes) EXPECT_EQ(r.carriesTags, carried);
   }
   // Elsewhere the change is told with what it costs; over the file it was asked about just before.
   const ws::SaveDecision elsewhere = ws::decideSave(doc(WrittenInto), request(SaveCommand::SaveAs, "/d/b.tif"));
@@ -438,6 +434,7 @@ TEST(SaveDecision, AFileReadOnlyInPartIsNeverTakenAwayUnasked) {
 TEST(SaveDecision, WhatAFileHoldsBesideItsPixelsIsLostOnlyAfterAQuestion) {
   const img::PageNature camera{img::kFormatExif, img::kExtraExif | img::kExtraIcc, img::kPageLossy};
   const img::PageNature noted{img::kFormatPng, img::kExtraComment, 0};
+  const img::PageNature scanned{img::kFormatTiffG4, img::kExtraTiffTags, img::kPageCopyable};
   // The photograph edited, and its file changed by another program: written into, or another file
   // renamed over its name (the one opened is still where that program moved it).
   const auto changed = [&](bool writtenInto) {
@@ -465,6 +462,12 @@ TEST(SaveDecision, WhatAFileHoldsBesideItsPixelsIsLostOnlyAfterAQuestion) {
        "When it was opened, a.jpg held EXIF data, a colour profile, which Image Lumivex does not keep: the file saved is without it."},
       {"a photograph edited and saved over another file under its name", changed(false), request(SaveCommand::Save), {"changed"},
        "was changed by another program"},
+      // A TIFF page written anew into a TIFF takes its tags along; into any other format it loses them.
+      {"a scan of tags converted to PNG", stored("/d/a.tif", {scanned}), request(SaveCommand::Convert, "/d/a.png", img::kFormatPng),
+       {"save", "delete"}, "a.tif holds tags beside the picture, which a.png does not keep.", true},
+      {"a scan of tags edited and converted to another TIFF", stored("/d/a.tif", {scanned}, {0}),
+       request(SaveCommand::Convert, "/d/b.tif", img::kFormatTiffLzw), {"save"}, "", true},
+      {"a scan of tags edited and saved over", stored("/d/a.tif", {scanned}, {0}), request(SaveCommand::Save), {}},
       {"a photograph saved as another JPEG, as it is", stored("/d/a.jpg", {camera}), request(SaveCommand::SaveAs, "/d/b.jpg"), {}},
       // The options of a conversion are this save's: the picture is written again.
       {"a photograph converted onto itself", stored("/d/a.jpg", {camera}), request(SaveCommand::Convert, "/d/a.jpg", img::kFormatJpeg),

@@ -232,11 +232,11 @@ SaveDecision decideSave(const SaveFacts& doc, const SaveRequest& request) {
     // A page of a kind the format keeps exactly is not approximated, whatever the compression.
     if (r.approximate && r.exactKinds && doc.pageKind && (r.exactKinds & img::kinds(doc.pageKind(i)))) r.approximate = false;
     // A page written anew takes its tags from the file it was read from, wherever it is saved: one
-    // another program wrote into since holds them no more, so the page goes without them only once
-    // the user agreed.
+    // another program wrote into since holds them no more, so the page goes without them, only
+    // once the user agreed where it held any that count.
     if (r.carriesTags && doc.hasFile && !doc.fileUnchanged && doc.fromOwnFile && doc.fromOwnFile(i)) {
       r.carriesTags = false;
-      tagsUnread.push_back(i);
+      if (source.nature.extras & img::kExtraTiffTags) tagsUnread.push_back(i);
     }
     d.routes.push_back(r);
     storedRead = storedRead || (source.stored && source.from);

@@ -89,8 +89,8 @@ struct PageRoute {
   bool approximate = false;    // the written pixels come back close to the picture, not equal
   PixelKinds exactKinds = 0;   // ... except for pages of these kinds, which the writer keeps exactly
   bool keepsLayer = false;     // annotations are written as annotations; otherwise burned into the picture
-  // Written anew, it takes along what its stored page holds beside the picture (kPageTagsBeside),
-  // read from that page's file as it was opened when the page is written.
+  // Written anew, it takes along the tags its stored page holds beside the picture (those that
+  // count: kExtraTiffTags), read from that page's file as it was opened when the page is written.
   bool carriesTags = false;
 };
 

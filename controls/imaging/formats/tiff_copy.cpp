@@ -65,6 +65,18 @@ bool besideData(uint32_t tag) {
   return tag == TIFFTAG_EXIFIFD || tag == TIFFTAG_GPSIFD || (!placeOfData(tag) && !describesData(tag));
 }
 
+// Of those, what a page holds for its own sake: not the stamps that tools put on every page they
+// write (the software, the time, the machine, the page's number), which are nothing to ask about.
+bool heldBesideData(uint32_t tag) {
+  switch (tag) {
+    case TIFFTAG_SOFTWARE:
+    case TIFFTAG_DATETIME:
+    case TIFFTAG_HOSTCOMPUTER:
+    case TIFFTAG_PAGENUMBER: return false;
+    default: return besideData(tag);
+  }
+}
+
 // The tags that say what the colours of the samples are: they go onto a page coded anew only
 // while its colours are of the same kind.
 bool describesColours(uint32_t tag) {
@@ -280,7 +292,7 @@ void judgeTags(TIFF* t, PageNature& n) {
   const std::vector<uint32_t> told = toldTags(t);
   bool uncopied = false;
   for (uint32_t tag : storedTags(t, TIFFCurrentDirOffset(t))) {
-    if (besideData(tag)) n.flags |= kPageTagsBeside;
+    if (heldBesideData(tag)) n.extras |= kExtraTiffTags;
     if (placeOfData(tag)) continue;
     // A tag the library keeps as a field of its own is copied as one; any other it must have read.
     const FieldCopy field = fieldCopy(tag);
@@ -336,7 +348,7 @@ bool copyTags(TIFF* in, TIFF* out, Carry carry, bool colours, const SubDirectori
     if (carry == Carry::BesideData && (describesData(tag) || (describesColours(tag) && !colours))) continue;
     const FieldCopy field = fieldCopy(tag);
     if (field ? !field(in, out, tag) : contains(told, tag) && !copyTold(in, out, tag)) cannotCarry(tag, page, target);
-    beside = beside || (besideData(tag) && (field || contains(told, tag)));
+    beside = beside || (heldBesideData(tag) && (field || contains(told, tag)));
   }
   if (dirs.exif) TIFFSetField(out, TIFFTAG_EXIFIFD, dirs.exif);
   if (dirs.gps) TIFFSetField(out, TIFFTAG_GPSIFD, dirs.gps);

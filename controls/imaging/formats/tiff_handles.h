@@ -105,9 +105,9 @@ bool readReducedBilevel(TIFF* t, int maxSide, Bitmap& out);
 // ---- Stored pages and the tags beside the picture (tiff_copy.cpp) ---------------------------------
 class Reader;
 // What the tags of the page the handle is on are to a save, from one reading of its directory:
-// kExtraUncopiedTags in extras when one of them no copy carries into another file (a chain of
-// sub-images, a tag the library could not read), kPageTagsBeside in flags when a page coded anew
-// from it takes some along (tags that do not describe its data, its EXIF or GPS directory).
+// in extras, kExtraUncopiedTags when one of them no copy carries into another file (a chain of
+// sub-images, a tag the library could not read), kExtraTiffTags when a page coded anew from it
+// takes some along (tags that do not describe its data, its EXIF or GPS directory).
 void judgeTags(TIFF* t, PageNature& n);
 // The one rule whether a page goes into a new file as it is stored: the library writes its
 // compression, and samples of more than 8 bits only into a file of their own byte order.

@@ -242,8 +242,9 @@ class TiffPageWriter final : public PageWriter {
     }
     PageNature n;
     n.code = tiffFormatFor(static_cast<TiffCompression>(resolved.tiffCompression));
+    n.extras = beside ? kExtraTiffTags : 0;
     n.flags = static_cast<uint8_t>(kPageCopyable | (resolved.tiffCompression == kTiffJpeg ? kPageLossy : 0) |
-                                   (bigEndian_ ? kPageBigEndian : 0) | (beside ? kPageTagsBeside : 0));
+                                   (bigEndian_ ? kPageBigEndian : 0));
     return n;
   }
   PageNature copyPage(const HeldFile& file, int32_t page, const PageNature&, const std::vector<uint8_t>& layer) override {
