@@ -56,6 +56,11 @@ using StoredExtras = uint16_t;
 // Tags of a TIFF page that no copy of it carries into another file (a chain of sub-images, a tag
 // the TIFF library cannot read): lost by a copy of the page as well.
 constexpr StoredExtras kExtraUncopiedTags = 128;
+// Tags of a TIFF page beside its picture (its author, notes, XMP, IPTC, EXIF and GPS data, colour
+// profile, private tags): a TIFF page written anew from it takes them along from the stored page,
+// a page of any other format loses them. Stamps every writer puts on (the software, the time,
+// the page number) do not count.
+constexpr StoredExtras kExtraTiffTags = 64;
 // What a file holds beside its pixels, which a page written anew by the program does not carry (a
 // page copied as it is stored keeps it): camera and editing data, the colour profile the pixels
 // are meant in, notes, and pictures or data the reader passes over (animation frames, the further
@@ -191,7 +196,9 @@ class FileWriter {
   // the file now stores it (the code a reader reports for it: a TIFF page's by its compression).
   PageNature addPage(const Bitmap& page, const SaveOptions& options);
   // The same for a page that is (or, edited, was) page originPage of origin: what that stored page
-  // holds beside its picture (a TIFF page's own tags) goes with it where the format keeps it.
+  // holds beside its picture (a TIFF page's own tags) goes with it where the format keeps it, and
+  // the page is refused (raises) rather than written without it when another program has written
+  // into origin since it was opened.
   PageNature addPage(const Bitmap& page, const SaveOptions& options, const HeldFile& origin, int32_t originPage);
   // Page page of file as it is stored there, not decoded, with this layer, where the format's
   // writer can (PageWriter::copyPage): the page as stored, or a nature of code 0 when the caller is

@@ -9,6 +9,7 @@
 
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace testsupport {
@@ -22,6 +23,7 @@ struct FakeView : ws::DocumentView {
   QStringList calls;
   std::deque<int> answers;  // for ask(), in order
   bool yesToAll = false;    // every question past the queue is answered Yes
+  std::function<void()> whileAsked;  // what happens while a question is shown (another program at work)
   QStringList questions, errors;
   std::optional<QString> savePath;
   int16_t saveFormat = 0;  // the format chosen in the save dialog's list with savePath
@@ -37,6 +39,7 @@ struct FakeView : ws::DocumentView {
 
   int ask(const QString& q, int) override {
     questions << q;
+    if (whileAsked) whileAsked();
     if (answers.empty() && yesToAll) return rt::vbYes;
     if (answers.empty()) ADD_FAILURE() << "unexpected question: " << q.toStdString();
     const int a = answers.empty() ? rt::vbCancel : answers.front();

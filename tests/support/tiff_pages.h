@@ -233,6 +233,15 @@ inline ::testing::AssertionResult sameStoredPage(const TiffPageSeen& a, const Ti
   return ::testing::AssertionSuccess();
 }
 
+// A private tag of the kind scanners and archives add, known to a handle of the library as a writer
+// of such files registers it.
+constexpr uint32_t kPrivateTag = 65100;
+inline void knowPrivateTag(TIFF* t) {
+  static const TIFFFieldInfo info[] = {
+      {kPrivateTag, TIFF_VARIABLE2, TIFF_VARIABLE2, TIFF_UNDEFINED, FIELD_CUSTOM, 1, 1, const_cast<char*>("Private")}};
+  TIFFMergeFieldInfo(t, info, 1);
+}
+
 inline int tiffPageCount(const QString& path) {
   TIFF* t = TIFFOpen(QFile::encodeName(path).constData(), "r");
   if (!t) return 0;

@@ -48,6 +48,25 @@ const TiffPageSpec kDeepColour = small({.what = "16-bit colour", .bitsPerSample 
 // The picture the TIFF library decodes for a page.
 img::Bitmap libraryPicture(const TiffPageSeen& page) { return img::Bitmap::fromQImage(page.picture()); }
 
+// The change time of a file as the system keeps it.
+int64_t changeTimeOf(const QString& path) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return 0;
+  return static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+}
+
+// Waits until a file changed now gets a later change time than path has: the system keeps times
+// in ticks, and a change within the tick path was made in would not show.
+void untilTheClockTicksPast(const QString& path) {
+  const QString probe = path + QStringLiteral(".tick");
+  for (int i = 0; i < 1000; ++i) {
+    testsupport::writeFileBytes(probe, QByteArray::number(i));
+    if (changeTimeOf(probe) > changeTimeOf(path)) break;
+    ::usleep(1000);
+  }
+  QFile::remove(probe);
+}
+
 class DocumentFileTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -86,6 +105,26 @@ class DocumentFileTest : public testing::Test {
     const QString other = tiff(QStringLiteral("other.tif"), {small({.what = "another", .seed = 9})});
     EXPECT_TRUE(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()) == 0);
     return fileBytes(path);
+  }
+  // Another program writes bytes into the file itself, not another file under its name; where it
+  // keeps the size and puts the modification time back, only the change time tells.
+  static void writeIntoInPlace(const QString& path, const QByteArray& bytes, bool timePutBack) {
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+    if (timePutBack) {
+      ASSERT_EQ(bytes.size(), before.st_size);
+    }
+    untilTheClockTicksPast(path);
+    {
+      QFile f(path);
+      ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+      f.write(bytes);
+      f.resize(bytes.size());
+    }
+    if (timePutBack) {
+      const struct timespec times[2] = {before.st_atim, before.st_mtim};
+      ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    }
   }
   static QString changedQuestion(const QString& path) {
     return path + QStringLiteral(" was changed by another program since it was opened. Save your document over it?");
@@ -187,25 +226,6 @@ TEST_F(DocumentFileTest, ADocumentWhoseFileWasRemovedWritesEveryPageAsItWasStore
   EXPECT_FALSE(QFile::exists(path));
 }
 
-// The change time of a file as the system keeps it.
-int64_t changeTimeOf(const QString& path) {
-  struct stat st {};
-  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return 0;
-  return static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-}
-
-// Waits until a file changed now gets a later change time than path has: the system keeps times
-// in ticks, and a change within the tick path was made in would not show.
-void untilTheClockTicksPast(const QString& path) {
-  const QString probe = path + QStringLiteral(".tick");
-  for (int i = 0; i < 1000; ++i) {
-    testsupport::writeFileBytes(probe, QByteArray::number(i));
-    if (changeTimeOf(probe) > changeTimeOf(path)) break;
-    ::usleep(1000);
-  }
-  QFile::remove(probe);
-}
-
 // A file another program wrote into in place no longer holds the pages the document did not change:
 // no save reads them from it as if they were, and nothing is written. So too when that program left
 // its size and put its modification time back (a sync tool writing in place, a backup restored).
@@ -220,22 +240,7 @@ TEST_F(DocumentFileTest, AFileWrittenIntoInPlaceIsNeverReadAsTheDocuments) {
     const QString other = tiff(QStringLiteral("other.tif"), timePutBack ? std::vector{kFax, plain(5), plain(6)} : std::vector{kDeepColour, kFax});
     const QByteArray theirs = fileBytes(other);
     ASSERT_TRUE(QFile::remove(other));
-    struct stat before {};
-    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
-    if (timePutBack) {
-      ASSERT_EQ(theirs.size(), before.st_size);
-    }
-    untilTheClockTicksPast(path);
-    {
-      QFile f(path);
-      ASSERT_TRUE(f.open(QIODevice::ReadWrite));  // the same file, not another under its name
-      f.write(theirs);
-      f.resize(theirs.size());
-    }
-    if (timePutBack) {
-      const struct timespec times[2] = {before.st_atim, before.st_mtim};
-      ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
-    }
+    writeIntoInPlace(path, theirs, timePutBack);
     view.savePath = dir.file(QStringLiteral("copy.tif"));
     view.errors.clear();
     EXPECT_FALSE(session.save());
@@ -249,6 +254,193 @@ TEST_F(DocumentFileTest, AFileWrittenIntoInPlaceIsNeverReadAsTheDocuments) {
     session.close(true);
     ASSERT_TRUE(QFile::remove(path));
   }
+}
+
+// ---- The tags of an edited page -------------------------------------------------------------------
+
+// What page 1 of a file holds beside its picture of the kinds scanners and archives add, as the TIFF
+// library reads it: an author, XMP, a private tag, and the stamp of the software that wrote it.
+// Empty where it has none.
+struct TagsBeside {
+  QByteArray artist, xmp, privateData, software;
+  bool operator==(const TagsBeside&) const = default;
+};
+
+const TagsBeside kOurTags{"the scanner", "<x:xmpmeta>made by A</x:xmpmeta>", QByteArray(5000, '\x5a') + QByteArray("end"), {}};
+const TagsBeside kStampOnly{{}, {}, {}, "a scanning tool 2.1"};
+
+TagsBeside tagsBesideOf(const QString& path) {
+  TagsBeside tags;
+  TIFF* t = TIFFOpen(QFile::encodeName(path).constData(), "r");
+  if (!t) return tags;
+  testsupport::knowPrivateTag(t);
+  if (TIFFSetDirectory(t, 0)) {
+    for (const auto& [tag, into] : {std::pair{uint32_t(TIFFTAG_ARTIST), &tags.artist}, {uint32_t(TIFFTAG_SOFTWARE), &tags.software}}) {
+      char* text = nullptr;
+      if (TIFFGetField(t, tag, &text) && text) *into = text;
+    }
+    for (const auto& [tag, into] : {std::pair{uint32_t(TIFFTAG_XMLPACKET), &tags.xmp}, {testsupport::kPrivateTag, &tags.privateData}}) {
+      uint32_t n = 0;
+      void* data = nullptr;
+      if (TIFFGetField(t, tag, &n, &data) && data) *into = QByteArray(static_cast<const char*>(data), static_cast<qsizetype>(n));
+    }
+  }
+  TIFFClose(t);
+  return tags;
+}
+
+// Page 1 of the file given these tags by the TIFF library, its data left where it is.
+bool giveTags(const QString& path, const TagsBeside& tags) {
+  TIFF* t = TIFFOpen(QFile::encodeName(path).constData(), "r+");
+  if (!t) return false;
+  testsupport::knowPrivateTag(t);
+  for (const auto& [tag, text] : {std::pair{uint32_t(TIFFTAG_ARTIST), &tags.artist}, {uint32_t(TIFFTAG_SOFTWARE), &tags.software}})
+    if (!text->isEmpty()) TIFFSetField(t, tag, text->constData());
+  for (const auto& [tag, data] : {std::pair{uint32_t(TIFFTAG_XMLPACKET), &tags.xmp}, {testsupport::kPrivateTag, &tags.privateData}})
+    if (!data->isEmpty()) TIFFSetField(t, tag, static_cast<uint32_t>(data->size()), data->constData());
+  const bool ok = TIFFRewriteDirectory(t);
+  TIFFClose(t);
+  return ok;
+}
+
+// The file's bytes as another program writing tags of its own in place leaves them: every value of
+// ours replaced by another of the same length, so the file keeps its size.
+QByteArray theirVersion(const QString& path, const TagsBeside& tags = kOurTags) {
+  QByteArray bytes = fileBytes(path);
+  for (QByteArray ours : {tags.artist, tags.xmp, tags.privateData, tags.software}) {
+    if (ours.isEmpty()) continue;
+    const qsizetype at = bytes.indexOf(ours);
+    EXPECT_GE(at, 0) << ours.left(20).toStdString();
+    for (char& c : ours) c = static_cast<char>(c ^ 0x21);
+    if (at >= 0) bytes.replace(at, ours.size(), ours);
+  }
+  return bytes;
+}
+
+// The question of a save that would carry an edited page's tags from a file another program wrote
+// into, of a document of one page.
+QString tagsQuestion(const QString& from, const QString& to) {
+  return from + QStringLiteral(" was changed by another program since it was opened: the tags it held beside the picture can no "
+                               "longer be read, and ") +
+         to + QStringLiteral(" is written without them.\rDo you want to continue?");
+}
+
+// The page shown is edited, then another program writes into its file in place, keeping its size
+// and putting its time back. Neither Save As elsewhere nor Save over the file can read the page's
+// tags any more: each asks; No writes nothing, Yes writes the edited page without them, never with
+// the ones the other program wrote.
+TEST_F(DocumentFileTest, AnEditedPageWhoseFileWasWrittenIntoLosesItsTagsOnlyAfterAQuestion) {
+  for (const bool overItself : {false, true}) {
+    SCOPED_TRACE(overItself ? "Save" : "Save As");
+    const QString path = tiff(QStringLiteral("doc.tif"), {kColour});
+    ASSERT_TRUE(giveTags(path, kOurTags));
+    session.open(path);
+    const img::Bitmap edited = editShownPage();
+    const QByteArray theirs = theirVersion(path);
+    writeIntoInPlace(path, theirs, true);
+    const QString copy = dir.file(QStringLiteral("copy.tif"));
+    view.savePath = copy;
+    const auto save = [&] { return overItself ? session.save() : session.saveAs(); };
+    const QStringList questions =
+        overItself ? QStringList{changedQuestion(path), QStringLiteral("When it was opened, doc.tif held tags beside the picture, which "
+                                                                       "can no longer be read: the file saved is without them.\rDo you "
+                                                                       "want to continue?")}
+                   : QStringList{tagsQuestion(path, QStringLiteral("copy.tif"))};
+
+    view.questions.clear();
+    view.answers = overItself ? std::deque<int>{rt::vbYes, rt::vbNo} : std::deque<int>{rt::vbNo};
+    EXPECT_FALSE(save());
+    EXPECT_EQ(view.questions, questions);
+    EXPECT_EQ(files(), QStringList(QStringLiteral("doc.tif")));
+    EXPECT_EQ(fileBytes(path), theirs);
+    EXPECT_TRUE(state.docModified);
+
+    view.questions.clear();
+    view.answers = overItself ? std::deque<int>{rt::vbYes, rt::vbYes} : std::deque<int>{rt::vbYes};
+    ASSERT_TRUE(save()) << view.errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(view.questions, questions);
+    const QString written = overItself ? path : copy;
+    EXPECT_EQ(tagsBesideOf(written), TagsBeside{});
+    EXPECT_TRUE(imgtest::samePixels(libraryPicture(seeTiffPage(written, 1)), edited));
+    if (!overItself) {
+      EXPECT_EQ(fileBytes(path), theirs);
+    }
+    session.close(true);
+    for (const QString& f : files()) ASSERT_TRUE(QFile::remove(dir.file(f)));
+  }
+}
+
+// A file as it was opened gives an edited page its tags wherever it is saved, over itself and
+// elsewhere, and so does a file the program wrote itself: once another program writes into that
+// one, a save asks about them too.
+TEST_F(DocumentFileTest, AnEditedPageKeepsItsTagsWhereverItIsSaved) {
+  const QString path = tiff(QStringLiteral("doc.tif"), {kColour});
+  ASSERT_TRUE(giveTags(path, kOurTags));
+  session.open(path);
+  editShownPage();
+  ASSERT_TRUE(session.save()) << view.errors.join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(view.questions.isEmpty()) << view.questions.join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(tagsBesideOf(path), kOurTags);
+
+  editShownPage();
+  const QString copy = dir.file(QStringLiteral("copy.tif"));
+  view.savePath = copy;
+  ASSERT_TRUE(session.saveAs()) << view.errors.join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(view.questions.isEmpty()) << view.questions.join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(tagsBesideOf(copy), kOurTags);
+
+  // The document is now the copy; its page 1 edited again, the copy written into.
+  editShownPage();
+  writeIntoInPlace(copy, theirVersion(copy), true);
+  view.savePath = dir.file(QStringLiteral("again.tif"));
+  view.answers = {rt::vbNo};
+  EXPECT_FALSE(session.saveAs());
+  EXPECT_EQ(view.questions, QStringList(tagsQuestion(copy, QStringLiteral("again.tif"))));
+  EXPECT_FALSE(QFile::exists(*view.savePath));
+}
+
+// The stamp of the software that wrote a page goes with it when it is edited, like its other tags,
+// but is nothing to ask about: once another program wrote into the file, the page is saved without
+// it and no question is asked.
+TEST_F(DocumentFileTest, AStampGoesWithAnEditedPageButIsNeverAskedAbout) {
+  const QString path = tiff(QStringLiteral("doc.tif"), {kColour});
+  ASSERT_TRUE(giveTags(path, kStampOnly));
+  session.open(path);
+  editShownPage();
+  const QString copy = dir.file(QStringLiteral("copy.tif"));
+  view.savePath = copy;
+  ASSERT_TRUE(session.saveAs()) << view.errors.join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(tagsBesideOf(copy), kStampOnly);
+
+  editShownPage();
+  const QByteArray theirs = theirVersion(copy, kStampOnly);
+  writeIntoInPlace(copy, theirs, true);
+  view.savePath = dir.file(QStringLiteral("again.tif"));
+  ASSERT_TRUE(session.saveAs()) << view.errors.join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(view.questions.isEmpty()) << view.questions.join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(tagsBesideOf(*view.savePath), TagsBeside{});
+  EXPECT_EQ(fileBytes(copy), theirs);
+}
+
+// The file is written into while a save asks something else (whether to replace another file): the
+// tags are not there to read when the page is written, and nothing is written.
+TEST_F(DocumentFileTest, AFileWrittenIntoWhileASaveAsksWritesNothing) {
+  const QString path = tiff(QStringLiteral("doc.tif"), {kColour});
+  ASSERT_TRUE(giveTags(path, kOurTags));
+  const QString taken = tiff(QStringLiteral("taken.tif"), {kFax});
+  const QByteArray takenBytes = fileBytes(taken);
+  session.open(path);
+  editShownPage();
+  const QByteArray theirs = theirVersion(path);
+  view.whileAsked = [&] { writeIntoInPlace(path, theirs, true); };
+  view.answers = {rt::vbYes};
+  view.savePath = taken;
+  EXPECT_FALSE(session.saveAs());
+  EXPECT_EQ(view.questions, QStringList(ws::fnOverwriteQuestion()));
+  ASSERT_EQ(view.errors.size(), 1);
+  EXPECT_TRUE(view.errors[0].endsWith(QStringLiteral("Nothing was saved."))) << view.errors[0].toStdString();
+  EXPECT_EQ(fileBytes(taken), takenBytes);
+  EXPECT_EQ(files(), QStringList({QStringLiteral("doc.tif"), QStringLiteral("taken.tif")}));
 }
 
 // ---- What a save keeps ----------------------------------------------------------------------------

@@ -57,6 +57,8 @@ QStringList topics(const ws::SaveDecision& d) {
     else if (q.text == ws::fnDropPagesQuestion()) t << "pages";
     else if (q.text.contains(QStringLiteral("would be lost"))) t << "colours";
     else if (q.text.contains(QStringLiteral("saving over it loses"))) t << "lost";
+    else if (q.text.contains(QStringLiteral("can no longer be read"))) t << "tags";
+    else if (q.text.startsWith(QStringLiteral("When it was opened"))) t << "held";
     else if (q.text.contains(QStringLiteral("was changed by another program"))) t << "changed";
     else if (q.deletesOldOnYes) t << "delete";
     else if (!q.pathOnYes.isEmpty()) t << "extension";
@@ -318,6 +320,56 @@ TEST(SaveDecision, AFileChangedByAnotherProgramIsNotTakenForTheDocuments) {
   EXPECT_TRUE(ws::decideSave(allEdited, request(SaveCommand::SaveAs, "/d/b.tif")).refusal.isEmpty());
 }
 
+// An edited TIFF page takes its tags along from its stored page, wherever it is saved: once another
+// program wrote into the file they are no longer there to read, and each save that would have
+// carried them asks, naming the pages, and lets them go only on Yes. A format that keeps no such
+// tags asks nothing new, and neither does a file as it was opened.
+TEST(SaveDecision, TagsAFileNoLongerHoldsGoOnlyAfterAQuestion) {
+  const img::PageNature tagged{img::kFormatTiffG4, img::kExtraTiffTags, img::kPageCopyable};
+  const img::PageNature bare{img::kFormatTiffG4, 0, img::kPageCopyable};
+  // The file as it was opened, written into by another program, or another file renamed over its
+  // name (the one opened is still held, and its tags with it).
+  enum File { Opened, WrittenInto, RenamedOver };
+  const auto doc = [&](File file) {
+    ws::SaveFacts f = stored("/d/a.tif", {tagged, bare, tagged}, {0, 1, 2});
+    f.fileAtPath = file == Opened;
+    f.fileUnchanged = file != WrittenInto;
+    return f;
+  };
+  struct Case {
+    const char* what;
+    File file;
+    ws::SaveRequest request;
+    QStringList questions;
+  } cases[] = {
+      {"Save As a TIFF", WrittenInto, request(SaveCommand::SaveAs, "/d/b.tif"), {"tags"}},
+      {"Save over the file", WrittenInto, request(SaveCommand::Save), {"changed", "tags"}},
+      {"Convert to a TIFF", WrittenInto, request(SaveCommand::Convert, "/d/c.tif", img::kFormatTiffLzw), {"save", "tags"}},
+      {"Save As a format of no tags", WrittenInto, request(SaveCommand::SaveAs, "/d/b.png"), {"pages"}},
+      {"Save over another file under the name", RenamedOver, request(SaveCommand::Save), {"changed"}},
+      {"the file as it was opened", Opened, request(SaveCommand::SaveAs, "/d/b.tif"), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ws::SaveDecision d = ws::decideSave(doc(c.file), c.request);
+    EXPECT_TRUE(d.refusal.isEmpty()) << d.refusal.toStdString();
+    EXPECT_EQ(topics(d), c.questions);
+    // What is written after a Yes: only a file still as it was opened gives its tags.
+    const bool carried = c.file != WrittenInto && !c.request.path.endsWith(QStringLiteral(".png"));
+    ASSERT_FALSE(d.routes.empty());
+    for (const img::PageRoute& r : d.routes) EXPECT_EQ(r.carriesTags, carried);
+  }
+  // Elsewhere the change is told with what it costs; over the file it was asked about just before.
+  const ws::SaveDecision elsewhere = ws::decideSave(doc(WrittenInto), request(SaveCommand::SaveAs, "/d/b.tif"));
+  EXPECT_EQ(elsewhere.questions.at(0).text.toStdString(),
+            "/d/a.tif was changed by another program since it was opened: the tags it held beside the picture (pages 1 and 3) "
+            "can no longer be read, and b.tif is written without them.\rDo you want to continue?");
+  const ws::SaveDecision over = ws::decideSave(doc(WrittenInto), request(SaveCommand::Save));
+  EXPECT_EQ(over.questions.at(1).text.toStdString(),
+            "When it was opened, a.tif held tags beside the picture (pages 1 and 3), which can no longer be read: the file saved is "
+            "without them.\rDo you want to continue?");
+}
+
 // The document's file by another name: the names given lead to the file the first one names.
 ws::SaveFacts withNames(ws::SaveFacts f, std::vector<std::pair<QString, QString>> aliases) {
   f.sameFile = [aliases](const QString& a, const QString& b) {
@@ -382,6 +434,15 @@ TEST(SaveDecision, AFileReadOnlyInPartIsNeverTakenAwayUnasked) {
 TEST(SaveDecision, WhatAFileHoldsBesideItsPixelsIsLostOnlyAfterAQuestion) {
   const img::PageNature camera{img::kFormatExif, img::kExtraExif | img::kExtraIcc, img::kPageLossy};
   const img::PageNature noted{img::kFormatPng, img::kExtraComment, 0};
+  const img::PageNature scanned{img::kFormatTiffG4, img::kExtraTiffTags, img::kPageCopyable};
+  // The photograph edited, and its file changed by another program: written into, or another file
+  // renamed over its name (the one opened is still where that program moved it).
+  const auto changed = [&](bool writtenInto) {
+    ws::SaveFacts f = stored("/d/a.jpg", {camera}, {0});
+    f.fileAtPath = false;
+    f.fileUnchanged = !writtenInto;
+    return f;
+  };
   struct Case {
     const char* what;
     ws::SaveFacts doc;
@@ -397,6 +458,16 @@ TEST(SaveDecision, WhatAFileHoldsBesideItsPixelsIsLostOnlyAfterAQuestion) {
        {"save", "delete"}, "comments", true},
       {"a photograph edited and saved over", stored("/d/a.jpg", {camera}, {0}), request(SaveCommand::Save), {"lost"},
        "a.jpg holds EXIF data, a colour profile, which Image Lumivex does not keep"},
+      {"a photograph edited and saved over its file written into", changed(true), request(SaveCommand::Save), {"changed", "held"},
+       "When it was opened, a.jpg held EXIF data, a colour profile, which Image Lumivex does not keep: the file saved is without it."},
+      {"a photograph edited and saved over another file under its name", changed(false), request(SaveCommand::Save), {"changed"},
+       "was changed by another program"},
+      // A TIFF page written anew into a TIFF takes its tags along; into any other format it loses them.
+      {"a scan of tags converted to PNG", stored("/d/a.tif", {scanned}), request(SaveCommand::Convert, "/d/a.png", img::kFormatPng),
+       {"save", "delete"}, "a.tif holds tags beside the picture, which a.png does not keep.", true},
+      {"a scan of tags edited and converted to another TIFF", stored("/d/a.tif", {scanned}, {0}),
+       request(SaveCommand::Convert, "/d/b.tif", img::kFormatTiffLzw), {"save"}, "", true},
+      {"a scan of tags edited and saved over", stored("/d/a.tif", {scanned}, {0}), request(SaveCommand::Save), {}},
       {"a photograph saved as another JPEG, as it is", stored("/d/a.jpg", {camera}), request(SaveCommand::SaveAs, "/d/b.jpg"), {}},
       // The options of a conversion are this save's: the picture is written again.
       {"a photograph converted onto itself", stored("/d/a.jpg", {camera}), request(SaveCommand::Convert, "/d/a.jpg", img::kFormatJpeg),

@@ -78,8 +78,9 @@ WrittenFile writeDocumentPages(const PageStore& store, const SaveDecision& save,
       std::optional<img::JpegWriting> own;
       if (p.file && (p.nature.flags & img::kPageLossy) && p.file->unchanged()) own = img::storedPageWriting(*p.file, p.filePage);
       const img::SaveOptions options = save.entry->optionsFor(source, save.choice, own);
-      // What its stored page held beside the picture goes with it where the format keeps it.
-      page = p.file ? out.addPage(picture, options, *p.file, p.filePage) : out.addPage(picture, options);
+      // What its stored page held beside the picture goes with it where the format keeps it (the
+      // decision left it out only after a question).
+      page = p.file && route.carriesTags ? out.addPage(picture, options, *p.file, p.filePage) : out.addPage(picture, options);
     }
     if (i == 0) written.code = page.code;
     written.natures.push_back(page);

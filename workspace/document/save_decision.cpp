@@ -225,11 +225,19 @@ SaveDecision decideSave(const SaveFacts& doc, const SaveRequest& request) {
   bool storedRead = false;
   std::vector<int> burned;  // pages of the file whose annotations go into their pictures
   std::vector<int> approximatedAgain;  // pages stored approximately that are approximated once more
+  std::vector<int> tagsUnread;  // pages written anew whose tags their file no longer holds
   for (int i = 0; i < d.pages; ++i) {
     const img::PageSource source = doc.pageSource ? doc.pageSource(i) : img::PageSource{};
     img::PageRoute r = entry->routePage(source, d.choice);
     // A page of a kind the format keeps exactly is not approximated, whatever the compression.
     if (r.approximate && r.exactKinds && doc.pageKind && (r.exactKinds & img::kinds(doc.pageKind(i)))) r.approximate = false;
+    // A page written anew takes its tags from the file it was read from, wherever it is saved: one
+    // another program wrote into since holds them no more, so the page goes without them, only
+    // once the user agreed where it held any that count.
+    if (r.carriesTags && doc.hasFile && !doc.fileUnchanged && doc.fromOwnFile && doc.fromOwnFile(i)) {
+      r.carriesTags = false;
+      if (source.nature.extras & img::kExtraTiffTags) tagsUnread.push_back(i);
+    }
     d.routes.push_back(r);
     storedRead = storedRead || (source.stored && source.from);
     d.changesPictures = d.changesPictures || r.approximate;
@@ -250,7 +258,8 @@ SaveDecision decideSave(const SaveFacts& doc, const SaveRequest& request) {
                       .arg(plat::displayPath(doc.path)));
 
   // The questions, in order: the save itself, another file replaced, pages dropped, pixels
-  // changed, what the file held lost, then the extension that fits the page count.
+  // changed, what the file held lost, tags that can no longer be read, then the extension that
+  // fits the page count.
   if (request.command == SaveCommand::Convert)
     d.questions.push_back({lines({QStringLiteral("This operation will save the file to disk."), QStringLiteral("Do you want to continue?")}), {}});
   if (replacedThere)
@@ -288,11 +297,32 @@ SaveDecision decideSave(const SaveFacts& doc, const SaveRequest& request) {
                 !partlyRead;
   if (sameFile && partlyRead) losses.addWhole(QString::fromLatin1(own->unread));
   const QString name = QFileInfo(doc.path).fileName();
-  if (sameFile && !replacedThere && !losses.empty())
-    d.questions.push_back({lines({QStringLiteral("%1 holds %2, which Image Lumivex does not keep: saving over it loses it.")
+  // A file another program put under the document's name is not what the document lost anything
+  // of (the file it opened is still where that program moved it). One written into in place holds
+  // something not known now, but what the document's pages held when it was opened still does not
+  // go into the file saved, and that is said all the same.
+  const bool writtenInto = replacedThere && !doc.fileUnchanged;
+  if (sameFile && (!replacedThere || writtenInto) && !losses.empty())
+    d.questions.push_back({lines({(writtenInto ? QStringLiteral("When it was opened, %1 held %2, which Image Lumivex does not keep: "
+                                                                  "the file saved is without it.")
+                                                 : QStringLiteral("%1 holds %2, which Image Lumivex does not keep: saving over it loses it."))
                                       .arg(name, losses.text(doc.pages)),
                                   QStringLiteral("Do you want to continue?")}),
                            {}});
+  // Over the file itself the change was asked about just before: only what it costs is said. As
+  // with the other losses, the pages are named when there is more than one.
+  if (!tagsUnread.empty()) {
+    const QString pages = doc.pages == 1 ? QString() : QStringLiteral(" (") + pageList(tagsUnread) + QLatin1Char(')');
+    d.questions.push_back(
+        {lines({replacedThere ? QStringLiteral("When it was opened, %1 held tags beside the picture%2, which can no longer be read: the "
+                                               "file saved is without them.")
+                                    .arg(name, pages)
+                              : QStringLiteral("%1 was changed by another program since it was opened: the tags it held beside the "
+                                               "picture%2 can no longer be read, and %3 is written without them.")
+                                    .arg(plat::displayPath(doc.path), pages, QFileInfo(path).fileName()),
+                QStringLiteral("Do you want to continue?")}),
+         {}});
+  }
   for (int i : burned) deleted.add(QStringLiteral("annotations apart from the pictures"), i);
   // A page stored approximately is written so again over its own file, as its file was; a file
   // that is deleted keeps its pages only where the new one holds every pixel as it was.

@@ -50,7 +50,8 @@ class PageWriter {
   // as it is now stored (the code a reader reports for it ...).
   virtual PageNature addPage(const Bitmap& page, const SaveOptions& o) = 0;
   // The same for a page that is (or, edited, was) page originPage of origin: a format that keeps
-  // what such a page holds beside its picture (a TIFF page's tags) carries it over.
+  // what such a page holds beside its picture (a TIFF page's tags) carries it over, or raises when
+  // origin no longer holds it (written into by another program).
   virtual PageNature addPageOf(const Bitmap& page, const SaveOptions& o, const HeldFile* origin, int32_t originPage) {
     (void)origin, (void)originPage;
     return addPage(page, o);
@@ -88,6 +89,9 @@ struct PageRoute {
   bool approximate = false;    // the written pixels come back close to the picture, not equal
   PixelKinds exactKinds = 0;   // ... except for pages of these kinds, which the writer keeps exactly
   bool keepsLayer = false;     // annotations are written as annotations; otherwise burned into the picture
+  // Written anew, it takes along the tags its stored page holds beside the picture (those that
+  // count: kExtraTiffTags), read from that page's file as it was opened when the page is written.
+  bool carriesTags = false;
 };
 
 struct FormatEntry {

@@ -44,7 +44,8 @@ PageRoute route(const PageSource& page, const WriteChoice& choice) {
   r.keepsLayer = true;
   r.copy = page.stored && page.from == &tiff() && tiff::copiesAsStored(page.nature, choice.options.tiffByteOrder == 1) &&
            (!choice.compressionChosen || ownCompression(page) == choice.options.tiffCompression);
-  r.loses = r.copy ? page.nature.extras & kExtraUncopiedTags : page.nature.extras;
+  r.carriesTags = !r.copy && page.from == &tiff();
+  r.loses = r.copy ? page.nature.extras & kExtraUncopiedTags : page.nature.extras & ~(r.carriesTags ? kExtraTiffTags : 0);
   r.approximate = !r.copy && compressionOf(page, choice) == kTiffJpeg;
   // JPEG holds greys and colours: other pages take a compression that keeps them exactly.
   if (r.approximate)

@@ -42,6 +42,7 @@ QString extrasWords(StoredExtras extras) {
   if (extras & kExtraIcc) l << QStringLiteral("a colour profile");
   if (extras & kExtraComment) l << QStringLiteral("comments");
   if (extras & kExtraMore) l << QStringLiteral("further pictures or data");
+  if (extras & kExtraTiffTags) l << QStringLiteral("tags beside the picture");
   if (extras & kExtraUncopiedTags) l << QStringLiteral("TIFF tags that cannot be copied (sub-images, unreadable tags)");
   return l.join(QStringLiteral(", "));
 }

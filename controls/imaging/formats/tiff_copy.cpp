@@ -59,6 +59,24 @@ bool describesData(uint32_t tag) {
   }
 }
 
+// The tags a page coded anew takes from its stored page: neither where its data lay nor what the
+// data was (its EXIF and GPS directories, which point into its file, are written apart and go too).
+bool besideData(uint32_t tag) {
+  return tag == TIFFTAG_EXIFIFD || tag == TIFFTAG_GPSIFD || (!placeOfData(tag) && !describesData(tag));
+}
+
+// Of those, what a page holds for its own sake: not the stamps that tools put on every page they
+// write (the software, the time, the machine, the page's number), which are nothing to ask about.
+bool heldBesideData(uint32_t tag) {
+  switch (tag) {
+    case TIFFTAG_SOFTWARE:
+    case TIFFTAG_DATETIME:
+    case TIFFTAG_HOSTCOMPUTER:
+    case TIFFTAG_PAGENUMBER: return false;
+    default: return besideData(tag);
+  }
+}
+
 // The tags that say what the colours of the samples are: they go onto a page coded anew only
 // while its colours are of the same kind.
 bool describesColours(uint32_t tag) {
@@ -270,17 +288,20 @@ void copyDirectory(TIFF* in, TIFF* out, int32_t page, const QString& target) {
 
 }  // namespace
 
-bool holdsUncopiedTags(TIFF* t) {
+void judgeTags(TIFF* t, PageNature& n) {
   const std::vector<uint32_t> told = toldTags(t);
+  bool uncopied = false;
   for (uint32_t tag : storedTags(t, TIFFCurrentDirOffset(t))) {
+    if (heldBesideData(tag)) n.extras |= kExtraTiffTags;
     if (placeOfData(tag)) continue;
     // A tag the library keeps as a field of its own is copied as one; any other it must have read.
     const FieldCopy field = fieldCopy(tag);
-    if (field == never || (!field && !contains(told, tag))) return true;
+    uncopied = uncopied || field == never || (!field && !contains(told, tag));
   }
   // An EXIF directory is copied as one, but for the directory it may point at in turn.
   uint64_t exif = 0;
-  return TIFFGetField(t, TIFFTAG_EXIFIFD, &exif) && exif && contains(storedTags(t, exif), kInteroperabilityIfd);
+  if (!uncopied && TIFFGetField(t, TIFFTAG_EXIFIFD, &exif) && exif) uncopied = contains(storedTags(t, exif), kInteroperabilityIfd);
+  if (uncopied) n.extras |= kExtraUncopiedTags;
 }
 
 SubDirectories writeSubDirectories(const Reader& from, int32_t page, TIFF* in, TIFF* out, const QString& target) {
@@ -310,7 +331,7 @@ SubDirectories writeSubDirectories(const Reader& from, int32_t page, TIFF* in, T
   return dirs;
 }
 
-void copyTags(TIFF* in, TIFF* out, Carry carry, bool colours, const SubDirectories& dirs, int32_t page, const QString& target) {
+bool copyTags(TIFF* in, TIFF* out, Carry carry, bool colours, const SubDirectories& dirs, int32_t page, const QString& target) {
   std::vector<uint32_t> tags = storedTags(in, TIFFCurrentDirOffset(in));
   // What the data is first, in this order: the fields after them take it (a transfer function
   // has a table per colour).
@@ -320,15 +341,18 @@ void copyTags(TIFF* in, TIFF* out, Carry carry, bool colours, const SubDirectori
     return rank(a) < rank(b);
   });
   const std::vector<uint32_t> told = toldTags(in);
+  bool beside = dirs.exif || dirs.gps;
   for (uint32_t tag : tags) {
     // The size and compression of a copy are set before its tags, as the library needs.
     if (placeOfData(tag) || tag == TIFFTAG_IMAGEWIDTH || tag == TIFFTAG_IMAGELENGTH || tag == TIFFTAG_COMPRESSION) continue;
     if (carry == Carry::BesideData && (describesData(tag) || (describesColours(tag) && !colours))) continue;
     const FieldCopy field = fieldCopy(tag);
     if (field ? !field(in, out, tag) : contains(told, tag) && !copyTold(in, out, tag)) cannotCarry(tag, page, target);
+    beside = beside || (heldBesideData(tag) && (field || contains(told, tag)));
   }
   if (dirs.exif) TIFFSetField(out, TIFFTAG_EXIFIFD, dirs.exif);
   if (dirs.gps) TIFFSetField(out, TIFFTAG_GPSIFD, dirs.gps);
+  return beside;
 }
 
 bool sameColours(TIFF* in, const Bitmap& written) {

@@ -104,9 +104,11 @@ bool readReducedBilevel(TIFF* t, int maxSide, Bitmap& out);
 
 // ---- Stored pages and the tags beside the picture (tiff_copy.cpp) ---------------------------------
 class Reader;
-// Whether the page the handle is on holds a tag that no copy of it carries into another file (a
-// chain of sub-images, a tag the library could not read).
-bool holdsUncopiedTags(TIFF* t);
+// What the tags of the page the handle is on are to a save, from one reading of its directory:
+// in extras, kExtraUncopiedTags when one of them no copy carries into another file (a chain of
+// sub-images, a tag the library could not read), kExtraTiffTags when a page coded anew from it
+// takes some along (tags that do not describe its data, its EXIF or GPS directory).
+void judgeTags(TIFF* t, PageNature& n);
 // The one rule whether a page goes into a new file as it is stored: the library writes its
 // compression, and samples of more than 8 bits only into a file of their own byte order.
 bool copiesAsStored(const PageNature& page, bool bigEndianOut);
@@ -128,8 +130,9 @@ enum class Carry {
 };
 // Copies the tags of the page in is on into the directory out is making, as carry says, and the
 // offsets of its sub-directories written before; colours: the colour tags (profile, white point)
-// still describe the page written. Raises, naming page, when a tag cannot be written.
-void copyTags(TIFF* in, TIFF* out, Carry carry, bool colours, const SubDirectories& dirs, int32_t page, const QString& target);
+// still describe the page written. Raises, naming page, when a tag cannot be written. Gives whether
+// a tag that does not describe the data went along (the page written holds tags beside its data).
+bool copyTags(TIFF* in, TIFF* out, Carry carry, bool colours, const SubDirectories& dirs, int32_t page, const QString& target);
 // Whether the page written has colours of the kind of the stored page in is on.
 bool sameColours(TIFF* in, const Bitmap& written);
 

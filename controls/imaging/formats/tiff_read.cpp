@@ -100,7 +100,7 @@ PageNature natureOf(TIFF* t) {
   // Its data goes into a new file as it is wherever the library writes the compression: old-style
   // JPEG is read only.
   if (comp != COMPRESSION_OJPEG && TIFFIsCODECConfigured(comp)) n.flags |= kPageCopyable;
-  if (holdsUncopiedTags(t)) n.extras |= kExtraUncopiedTags;
+  judgeTags(t, n);
   if (n.code == kFormatTiff && comp != COMPRESSION_NONE) n.flags |= kPageOtherCoding;
   return n;
 }

@@ -222,19 +222,27 @@ class TiffPageWriter final : public PageWriter {
     SaveOptions resolved = o;
     resolved.tiffCompression = compressionHolding(pixelKindOf(page), o.tiffCompression);
     // What the page's stored form held beside its picture goes with it, read from that page as the
-    // file that was opened stores it.
-    const Reader* from = origin && origin->unchanged() ? readerOf(*origin) : nullptr;
+    // file that was opened stores it. Asked to, it never goes without it: a file another program
+    // wrote into since no longer holds it, and nothing is written (a save that lets those tags go
+    // asked first, and hands no origin).
+    const Reader* from = origin ? readerOf(*origin) : nullptr;
+    if (from && !origin->unchanged())
+      fail(kErrDamaged, changedWhileOpenText(origin->path()) +
+                            QStringLiteral(" Its page %1 cannot be written with its tags. Nothing was saved.").arg(originPage));
+    bool beside = false;
     if (from) {
       Handle in;
       from->openPage(originPage, in, true);
       const SubDirectories dirs = writeSubDirectories(*from, originPage, in.t, t_, path_);
       const bool colours = sameColours(in.t, page);
-      writePage(t_, page, resolved, false, [&](TIFF* out) { copyTags(in.t, out, Carry::BesideData, colours, dirs, originPage, path_); });
+      writePage(t_, page, resolved, false,
+                [&](TIFF* out) { beside = copyTags(in.t, out, Carry::BesideData, colours, dirs, originPage, path_); });
     } else {
       writePage(t_, page, resolved);
     }
     PageNature n;
     n.code = tiffFormatFor(static_cast<TiffCompression>(resolved.tiffCompression));
+    n.extras = beside ? kExtraTiffTags : 0;
     n.flags = static_cast<uint8_t>(kPageCopyable | (resolved.tiffCompression == kTiffJpeg ? kPageLossy : 0) |
                                    (bigEndian_ ? kPageBigEndian : 0));
     return n;

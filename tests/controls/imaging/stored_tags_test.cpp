@@ -19,16 +19,9 @@ namespace {
 
 using testsupport::RawDirectory;
 using testsupport::rawDirectory;
+using testsupport::knowPrivateTag;
+using testsupport::kPrivateTag;
 using testsupport::TempDir;
-
-constexpr uint32_t kPrivateTag = 65100;
-
-// The private tag known to a handle of the library, as a writer of such files registers it.
-void knowPrivateTag(TIFF* t) {
-  static const TIFFFieldInfo info[] = {
-      {kPrivateTag, TIFF_VARIABLE2, TIFF_VARIABLE2, TIFF_UNDEFINED, FIELD_CUSTOM, 1, 1, const_cast<char*>("Private")}};
-  TIFFMergeFieldInfo(t, info, 1);
-}
 
 std::vector<uint8_t> bytesMadeOf(std::size_t n, uint32_t seed) {
   std::vector<uint8_t> v(n);
@@ -47,7 +40,7 @@ bool writeRows(TIFF* t, uint32_t h, std::size_t rowBytes, uint32_t seed) {
 
 // A file of three pages: grey with a description; colour with XMP, IPTC, a private tag of 2 MB,
 // colour tags, EXIF and GPS directories; 32-bit floating-point samples in one strip with their
-// range.
+// range, stamped by the software that wrote it.
 bool writeTaggedFile(const QString& path) {
   TIFF* t = TIFFOpen(QFile::encodeName(path).constData(), "w");
   if (!t) return false;
@@ -115,6 +108,9 @@ bool writeTaggedFile(const QString& path) {
   TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 100u);
   TIFFSetField(t, TIFFTAG_SMINSAMPLEVALUE, -1.5);
   TIFFSetField(t, TIFFTAG_SMAXSAMPLEVALUE, 2.25);
+  TIFFSetField(t, TIFFTAG_SOFTWARE, "a scanning tool 2.1");
+  TIFFSetField(t, TIFFTAG_DATETIME, "2024:05:01 10:11:12");
+  TIFFSetField(t, TIFFTAG_PAGENUMBER, 2, 3);
   std::vector<float> row(100);
   for (uint32_t y = 0; y < 100 && ok; ++y) {
     for (uint32_t x = 0; x < 100; ++x) row[x] = -1.5f + 3.75f * static_cast<float>(x + y) / 198.0f;
@@ -148,12 +144,16 @@ TEST(StoredTags, UnchangedPagesKeepEveryTagAndTheirStripsAsStored) {
   const img::OpenedFile opened = img::openDocumentFile(source);
   ASSERT_EQ(opened.pages, 3);
   for (const img::PageNature& n : opened.natures) EXPECT_FALSE(n.extras & img::kExtraUncopiedTags);
+  // What a page coded anew takes along: pages 1 and 2 have tags beside their data, page 3 has
+  // only tags that say what its data is and the stamps of the software that wrote it.
+  for (std::size_t p = 0; p < 3; ++p) EXPECT_EQ((opened.natures[p].extras & img::kExtraTiffTags) != 0, p != 2) << p + 1;
   {
     img::SaveOptions o;
     o.format = img::kFormatTiff;
     o.tiffCompression = img::kTiffLzw;
     img::FileWriter out(copy, o);
-    out.addPage(imgtest::grayPattern(40, 30), o, *opened.file, 1);
+    // The page written says it holds them too, so that what is saved next knows it.
+    EXPECT_TRUE(out.addPage(imgtest::grayPattern(40, 30), o, *opened.file, 1).extras & img::kExtraTiffTags);
     for (int32_t p : {2, 3}) EXPECT_NE(out.addStoredPage(*opened.file, p, opened.natures[static_cast<std::size_t>(p - 1)], {}).code, 0);
     out.commit();
   }
