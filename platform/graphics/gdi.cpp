@@ -373,7 +373,10 @@ QRect paintableArea(const DeviceContext* dc, const std::optional<QRegion>& clip)
   const QPaintEngine* engine = dc->painter->paintEngine();
   const QRegion system = engine ? engine->systemClip() : QRegion();
   if (system.isEmpty()) return area;
-  const QTransform t = dc->painter->combinedTransform();
+  // The system clip is in the pixels of the device painted in the end (a window's backing store),
+  // where a widget inside the window lies moved by its place in it: its device transform, not its
+  // own, maps them.
+  const QTransform t = dc->painter->deviceTransform();
   bool invertible = true;
   const QTransform inverse = t.inverted(&invertible);
   if (invertible) area &= inverse.mapRect(QRectF(system.boundingRect())).toAlignedRect().adjusted(-1, -1, 1, 1);

@@ -301,4 +301,42 @@ TEST_F(LayerDrawingTest, ALargeSelectionDrawsItsHandlesAsOneByOne) {
   EXPECT_LT(laid * 4, oneByOne);
 }
 
+// A window painting a part of itself into a picture where it lies elsewhere (as a widget inside a
+// window paints into the window's picture) shows that part as a whole draw does: the elements
+// there are drawn, handles and all, and nothing lands outside it.
+TEST_F(LayerDrawingTest, AWindowPaintingAPartElsewhereShowsTheSelectionThere) {
+  std::mt19937 rng(4);
+  for (int i = 0; i < 400; ++i) {
+    const int32_t l = int32_t(rng() % 800), t = int32_t(rng() % 600);
+    Place(TOOL_RECTANGLE, l, t, l + 30, t + 30);
+  }
+  layer->SelectAll(1);
+  const QImage everything = Draw();
+  struct Window : QWidget {
+    AnnEngine* engine = nullptr;
+    void paintEvent(QPaintEvent*) override {
+      QPainter p(this);
+      plat::HDC dc = plat::CreatePainterDC(&p);
+      engine->Draw(dc, nullptr, nullptr, 0, 0, 0, 0);
+      plat::DeleteDC(dc);
+    }
+  } window;
+  window.engine = &engine;
+  window.resize(800, 600);
+  const QRect part(310, 205, 170, 120), there(QPoint(40, 30), part.size());
+  QImage picture(900, 700, QImage::Format_RGB32);
+  picture.fill(Qt::gray);
+  QPainter(&picture).fillRect(there, Qt::white);
+  const int64_t before = layer->ElementsDrawn();
+  window.render(&picture, there.topLeft(), QRegion(part), QWidget::RenderFlags());
+  EXPECT_GT(layer->ElementsDrawn() - before, 10);
+  EXPECT_LT(layer->ElementsDrawn() - before, 100);
+  EXPECT_EQ(picture.copy(there), everything.copy(part));
+  QImage gray(900, 700, QImage::Format_RGB32);
+  gray.fill(Qt::gray);
+  QPainter(&gray).fillRect(there, Qt::white);
+  QPainter(&picture).fillRect(there, Qt::white);
+  EXPECT_EQ(picture, gray);
+}
+
 }  // namespace
