@@ -279,6 +279,11 @@ QPainter::CompositionMode compositionFor(int rop) {
   }
 }
 
+void FlushGathered(DeviceContext* dc) {
+  if (!dc->masks.fills.empty()) FlushMasks(dc);
+  if (!dc->opaque.rectangles.empty()) FlushOpaque(dc);
+}
+
 // Prepares the painter for one drawing call: raster operation and clipping. Returns false when
 // nothing must be drawn (R2_NOP).
 bool BeginDrawing(DeviceContext* dc) {

@@ -125,10 +125,7 @@ bool GatherOpaqueRectangle(DeviceContext* dc, const QRect& outer, const QRect& i
 void FlushOpaque(DeviceContext* dc);
 // Draws whatever the device context gathered. Every drawing call and anything that reads or hands
 // over the device's pixels does this first.
-inline void FlushGathered(DeviceContext* dc) {
-  if (!dc->masks.fills.empty()) FlushMasks(dc);
-  if (!dc->opaque.rectangles.empty()) FlushOpaque(dc);
-}
+void FlushGathered(DeviceContext* dc);
 // The band of `outer` around a non-empty `inner` as four rectangles: top, bottom, left, right.
 inline std::array<QRect, 4> BorderSides(const QRect& outer, const QRect& inner) {
   return {QRect(outer.left(), outer.top(), outer.width(), inner.top() - outer.top()),
