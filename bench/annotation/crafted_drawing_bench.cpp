@@ -8,8 +8,11 @@
 //   translucent_rectangles   20,000 translucent rectangles, each covering the whole page, in 64
 //                            colours;
 //   texts_of_own_face        5,000 texts, each in a face of its own name (none of them installed);
-//   long_button_caption      one button whose caption is 4,000,000 characters long.
-// The twin of each is rectangles of 100 x 60 pixels about the page, as many as make a layer of the
+//   long_button_caption      one button whose caption is 4,000,000 characters long;
+//   selected_rectangles      100,000 rectangles of 30 x 30 pixels strewn over the page, every one
+//                            selected, so that each shows its eight grab handles.
+// The twin of selected_rectangles is the same layer with nothing selected. The twin of the others
+// is rectangles of 100 x 60 pixels about the page, as many as make a layer of the
 // same size to within one record; texts_of_own_face also has its twin of one face name for all.
 // A draw is timed to the whole picture: a paint that runs out of its time (a quarter of a second)
 // asks for the next, as the window would, and those are timed with it; slowest_paint_ms is the
@@ -41,13 +44,13 @@
 
 namespace {
 
-enum class Crafted { Polygon, Freehand, Scribble, Translucent, Faces, OneFace, Caption };
+enum class Crafted { Polygon, Freehand, Scribble, Translucent, Faces, OneFace, Caption, Selected };
 
 constexpr int32_t kPoints = 1000000;
 constexpr int32_t kTranslucent = 20000;
 constexpr int32_t kFaces = 5000;
 constexpr size_t kCaption = 4000000;
-
+constexpr int32_t kSelected = 100000;
 
 AnnElement* begin(AnnLayer* layer, int32_t tool) {
   layer->SetCurrentTool(tool);
@@ -78,7 +81,24 @@ struct Strew {
 // The colour of translucent rectangle i: 64 shades between yellow and red.
 plat::COLORREF translucentColour(int32_t i) { return plat::RGB(255, uint8_t(255 - 4 * (i % 64)), 0); }
 
+// The rectangles of selected_rectangles, selected or not.
+std::vector<uint8_t> strewnRectangles(bool selected) {
+  AnnLayer* layer = newLayer();
+  Strew strew;
+  for (int32_t i = 0; i < kSelected; ++i) {
+    AnnElement* e = begin(layer, TOOL_RECTANGLE);
+    const int32_t x = strew.Next(770), y = strew.Next(570);
+    plat::RECT r{lx(x), ly(y), lx(x + 30), ly(y + 30)};
+    set(e, PROP_RECT, reinterpret_cast<AnnValue>(&r));
+    layer->PlaceElement(nullptr, false, false);
+  }
+  layer->SetCurrentTool(TOOL_POINTER);
+  if (selected) layer->SelectAll(1);
+  return saved(layer);
+}
+
 std::vector<uint8_t> craftedLayer(Crafted kind) {
+  if (kind == Crafted::Selected) return strewnRectangles(true);
   AnnLayer* layer = newLayer();
   if (kind == Crafted::Faces || kind == Crafted::OneFace) {
     for (int32_t i = 0; i < kFaces; ++i) {
@@ -157,7 +177,9 @@ const std::vector<uint8_t>& layerBytes(Crafted kind, bool crafted) {
   static std::map<std::pair<Crafted, bool>, std::vector<uint8_t>> made;
   auto it = made.find({kind, crafted});
   if (it == made.end()) {
-    std::vector<uint8_t> bytes = crafted ? craftedLayer(kind) : plainTwin(layerBytes(kind, true).size());
+    std::vector<uint8_t> bytes = crafted                      ? craftedLayer(kind)
+                                 : kind == Crafted::Selected ? strewnRectangles(false)
+                                                             : plainTwin(layerBytes(kind, true).size());
     it = made.emplace(std::pair{kind, crafted}, std::move(bytes)).first;
   }
   return it->second;
@@ -226,7 +248,8 @@ const bool registered = [] {
               {"million_point_scribble", Crafted::Scribble},
               {"translucent_rectangles", Crafted::Translucent},
               {"texts_of_own_face", Crafted::Faces},
-              {"long_button_caption", Crafted::Caption}};
+              {"long_button_caption", Crafted::Caption},
+              {"selected_rectangles", Crafted::Selected}};
   for (const auto& row : rows)
     for (const bool crafted : {false, true})
       for (const bool repaint : {false, true}) {

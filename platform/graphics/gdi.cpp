@@ -279,10 +279,15 @@ QPainter::CompositionMode compositionFor(int rop) {
   }
 }
 
+void FlushGathered(DeviceContext* dc) {
+  if (!dc->masks.fills.empty()) FlushMasks(dc);
+  if (!dc->opaque.rectangles.empty()) FlushOpaque(dc);
+}
+
 // Prepares the painter for one drawing call: raster operation and clipping. Returns false when
 // nothing must be drawn (R2_NOP).
 bool BeginDrawing(DeviceContext* dc) {
-  if (!dc->masks.fills.empty()) FlushMasks(dc);
+  FlushGathered(dc);
   if (!dc->painter || dc->state.rop == R2_NOP) return false;
   QPainter& p = *dc->painter;
   p.setRenderHint(QPainter::Antialiasing, false);
@@ -335,7 +340,9 @@ void fillWithBrush(DeviceContext* dc, const QPainterPath& path, HGDIOBJ brushObj
 // The part of the device a drawing call can change, in device pixels (inclusive edges): the
 // painter's device seen through its transform, narrowed by the clip region. Never smaller than
 // what can show, so drawing only inside it changes no pixel.
-QRect reachableArea(const DeviceContext* dc) {
+namespace {
+
+QRect reachableUnder(const DeviceContext* dc, const std::optional<QRegion>& clip) {
   const QPainter& p = *dc->painter;
   const QPaintDevice* device = p.device();
   constexpr int kHuge = 1 << 30;
@@ -349,9 +356,13 @@ QRect reachableArea(const DeviceContext* dc) {
     area = invertible ? inverse.mapRect(QRectF(area)).toAlignedRect().adjusted(-1, -1, 1, 1)
                       : everywhere;
   }
-  if (dc->state.clip) area &= dc->state.clip->boundingRect();
+  if (clip) area &= clip->boundingRect();
   return area;
 }
+
+}  // namespace
+
+QRect reachableArea(const DeviceContext* dc) { return reachableUnder(dc, dc->state.clip); }
 
 bool DrawsDevicePixels(const QPainter& p) {
   const QPaintEngine* engine = p.paintEngine();
@@ -360,12 +371,17 @@ bool DrawsDevicePixels(const QPainter& p) {
          p.combinedTransform().type() == QTransform::TxNone;
 }
 
-QRect paintableArea(const DeviceContext* dc) {
-  QRect area = reachableArea(dc);
+QRect paintableArea(const DeviceContext* dc) { return paintableArea(dc, dc->state.clip); }
+
+QRect paintableArea(const DeviceContext* dc, const std::optional<QRegion>& clip) {
+  QRect area = reachableUnder(dc, clip);
   const QPaintEngine* engine = dc->painter->paintEngine();
   const QRegion system = engine ? engine->systemClip() : QRegion();
   if (system.isEmpty()) return area;
-  const QTransform t = dc->painter->combinedTransform();
+  // The system clip is in the pixels of the device painted in the end (a window's backing store),
+  // where a widget inside the window lies moved by its place in it: its device transform, not its
+  // own, maps them.
+  const QTransform t = dc->painter->deviceTransform();
   bool invertible = true;
   const QTransform inverse = t.inverted(&invertible);
   if (invertible) area &= inverse.mapRect(QRectF(system.boundingRect())).toAlignedRect().adjusted(-1, -1, 1, 1);
@@ -406,7 +422,7 @@ HDC GetScreenDC() {
 
 bool DeleteDC(HDC dc) {
   if (!IsDc(dc) || dc == GetScreenDC()) return false;
-  FlushMasks(dc);
+  FlushGathered(dc);
   releaseState(dc->state);
   for (auto& s : dc->saved) releaseState(s);
   liveDcs().erase(dc);
@@ -416,13 +432,13 @@ bool DeleteDC(HDC dc) {
 
 bool GdiFlush(HDC dc) {
   if (!IsDc(dc)) return false;
-  FlushMasks(dc);
+  FlushGathered(dc);
   return true;
 }
 
 QImage* ImageOf(HDC dc) {
   if (!IsDc(dc) || !dc->image) return nullptr;
-  FlushMasks(dc);
+  FlushGathered(dc);
   return dc->image.get();
 }
 
@@ -624,48 +640,39 @@ bool Rectangle(HDC dc, int32_t left, int32_t top, int32_t right, int32_t bottom)
   Frame f = frameFor(dc, box);
   QRect inner = f.width ? f.outer.adjusted(f.width, f.width, -f.width, -f.width) : f.outer;
   if (GatherMaskedRectangle(dc, f.outer, inner, f.width)) return true;
+  if (GatherOpaqueRectangle(dc, f.outer, inner, f.width)) return true;
   if (!BeginDrawing(dc)) return true;
   QPainter& p = *dc->painter;
+  const bool hasInner = inner.isValid() && !inner.isEmpty();
+  HGDIOBJ brush = dc->state.brush;
+  HGDIOBJ pen = dc->state.pen;
+  const bool dashed = f.width == 1 && pen->penStyle >= PS_DASH && pen->penStyle <= PS_DASHDOTDOT;
   // Plain fills of whole pixels need no path: the painter fills integer rectangles directly.
   const bool plain = p.compositionMode() == QPainter::CompositionMode_SourceOver;
-  const bool hasInner = inner.isValid() && !inner.isEmpty();
-  if (hasInner) {
-    HGDIOBJ brush = dc->state.brush;
-    if (plain && brush && brush->kind == GdiObject::Kind::Brush && brush->brush.lbStyle == BS_SOLID) {
-      p.fillRect(inner, ropColour(dc, brush->brush.lbColor));
-    } else {
-      QPainterPath path;
-      path.addRect(inner);
-      fillWithBrush(dc, path, brush);
-    }
+  const bool plainFill = plain && brush && brush->kind == GdiObject::Kind::Brush && brush->brush.lbStyle == BS_SOLID;
+  const bool plainBorder = plain && f.width && !dashed;
+  if (hasInner && !plainFill) {
+    QPainterPath path;
+    path.addRect(inner);
+    fillWithBrush(dc, path, brush);
   }
-  if (f.width) {
-    HGDIOBJ pen = dc->state.pen;
-    if (plain && !(f.width == 1 && pen->penStyle >= PS_DASH && pen->penStyle <= PS_DASHDOTDOT)) {
-      const QColor colour = ropColour(dc, pen->penColour);
-      if (!hasInner) {
-        p.fillRect(f.outer, colour);
-      } else {  // the four sides around the interior
-        p.fillRect(QRect(f.outer.left(), f.outer.top(), f.outer.width(), inner.top() - f.outer.top()), colour);
-        p.fillRect(QRect(f.outer.left(), inner.bottom() + 1, f.outer.width(), f.outer.bottom() - inner.bottom()),
-                   colour);
-        p.fillRect(QRect(f.outer.left(), inner.top(), inner.left() - f.outer.left(), inner.height()), colour);
-        p.fillRect(QRect(inner.right() + 1, inner.top(), f.outer.right() - inner.right(), inner.height()), colour);
-      }
-    } else if (f.width == 1 && pen->penStyle >= PS_DASH && pen->penStyle <= PS_DASHDOTDOT) {
-      POINT pts[4] = {{f.outer.left(), f.outer.top()}, {f.outer.right(), f.outer.top()},
-                      {f.outer.right(), f.outer.bottom()}, {f.outer.left(), f.outer.bottom()}};
-      strokePolyline(dc, pts, 4, true);
-    } else {
-      QPainterPath band;
-      band.addRect(f.outer);
-      if (hasInner) band.addRect(inner);
-      band.setFillRule(Qt::OddEvenFill);
-      p.setPen(Qt::NoPen);
-      p.setBrush(ropColour(dc, pen->penColour));
-      p.drawPath(band);
-    }
+  const QColor fill = plainFill ? ropColour(dc, brush->brush.lbColor) : QColor();
+  const QColor border = plainBorder ? ropColour(dc, pen->penColour) : QColor();
+  FillFramedRectangle(p, f.outer, inner, plainBorder ? &border : nullptr, plainFill ? &fill : nullptr);
+  if (!f.width || plainBorder) return true;
+  if (dashed) {
+    POINT pts[4] = {{f.outer.left(), f.outer.top()}, {f.outer.right(), f.outer.top()},
+                    {f.outer.right(), f.outer.bottom()}, {f.outer.left(), f.outer.bottom()}};
+    strokePolyline(dc, pts, 4, true);
+    return true;
   }
+  QPainterPath band;
+  band.addRect(f.outer);
+  if (hasInner) band.addRect(inner);
+  band.setFillRule(Qt::OddEvenFill);
+  p.setPen(Qt::NoPen);
+  p.setBrush(ropColour(dc, pen->penColour));
+  p.drawPath(band);
   return true;
 }
 
@@ -723,7 +730,7 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
 
 COLORREF SetPixel(HDC dc, int32_t x, int32_t y, COLORREF colour) {
   if (!IsDc(dc)) return CLR_INVALID;
-  FlushMasks(dc);
+  FlushGathered(dc);
   if (dc->image) {
     if (x < 0 || y < 0 || x >= dc->image->width() || y >= dc->image->height()) return CLR_INVALID;
     if (dc->state.clip && !dc->state.clip->contains(QPoint(x, y))) return CLR_INVALID;
@@ -744,7 +751,7 @@ COLORREF SetPixel(HDC dc, int32_t x, int32_t y, COLORREF colour) {
 
 COLORREF GetPixel(HDC dc, int32_t x, int32_t y) {
   if (!IsDc(dc) || !dc->image) return CLR_INVALID;
-  FlushMasks(dc);
+  FlushGathered(dc);
   if (x < 0 || y < 0 || x >= dc->image->width() || y >= dc->image->height()) return CLR_INVALID;
   return fromQColour(dc->image->pixel(x, y));
 }

@@ -165,13 +165,15 @@ bool DrawingLeftUndone();
 // For tests: the work drawing has done so far on this thread: the points handed to the line and
 // polygon calls, the coverages of shapes of many points made (gdi_raster.h) and the pixels and
 // row crossings those visited, the fills that rectangles filled under the mask took once gathered
-// (gdi_masks.cpp), and the characters handed to text output.
+// (gdi_masks.cpp), the characters handed to text output and the painter's fills that rectangles
+// painted in opaque colours took, filled one by one or laid together (gdi_opaque.cpp).
 struct DrawingWork {
   int64_t points = 0;
   int64_t coveragesMade = 0;
   int64_t coverageVisits = 0;
   int64_t maskFills = 0;
   int64_t characters = 0;
+  int64_t rectangleFills = 0;
 };
 DrawingWork DrawingWorkSoFar();
 

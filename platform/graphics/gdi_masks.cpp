@@ -33,6 +33,7 @@ bool GatherMaskedRectangle(DeviceContext* dc, const QRect& outer, const QRect& i
   if (!solidBrush(dc->state.brush, &noBrush)) return false;
   const HGDIOBJ pen = dc->state.pen;
   if (border && (!pen || (border == 1 && pen->penStyle >= PS_DASH && pen->penStyle <= PS_DASHDOTDOT))) return false;
+  if (!dc->opaque.rectangles.empty()) FlushOpaque(dc);
   PendingMasks& m = dc->masks;
   if (!m.fills.empty() && m.clip != dc->state.clip) FlushMasks(dc);
   m.clip = dc->state.clip;
@@ -42,11 +43,8 @@ bool GatherMaskedRectangle(DeviceContext* dc, const QRect& outer, const QRect& i
     const COLORREF colour = pen->penColour;
     if (!hasInner) {
       add(m, outer, colour);
-    } else {  // the four sides around the interior
-      add(m, QRect(outer.left(), outer.top(), outer.width(), inner.top() - outer.top()), colour);
-      add(m, QRect(outer.left(), inner.bottom() + 1, outer.width(), outer.bottom() - inner.bottom()), colour);
-      add(m, QRect(outer.left(), inner.top(), inner.left() - outer.left(), inner.height()), colour);
-      add(m, QRect(inner.right() + 1, inner.top(), outer.right() - inner.right(), inner.height()), colour);
+    } else {
+      for (const QRect& side : BorderSides(outer, inner)) add(m, side, colour);
     }
   }
   return true;

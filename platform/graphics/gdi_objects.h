@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QRect>
 #include <QRegion>
+#include <array>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -73,6 +74,25 @@ struct PendingMasks {
   QRect bounds;
 };
 
+// Rectangles painted in opaque colours (a frame, a fill or both) by an operation that ignores what
+// lies under them, gathered while nothing else is drawn: each pixel then shows the colour of the
+// last of them over it, so any number of them one over another are laid as one fill per colour
+// through the pixels that show it (gdi_opaque.cpp). Grab handles by the thousand, and the shapes
+// under them, cost what the window shows rather than what was drawn.
+struct OpaqueRectangle {
+  QRect outer;       // every pixel it covers
+  QRect inner;       // inside its border; the same as outer when it has none, empty when the
+                     // border fills it
+  QRgb border = 0;   // the colour of outer around inner
+  QRgb fill = 0;     // the colour of inner
+  bool filled = false;  // false: inner is left as it was (a hollow brush)
+};
+struct PendingOpaque {
+  std::vector<OpaqueRectangle> rectangles;
+  std::optional<QRegion> clip;  // the clipping they were drawn under
+  QRect bounds;
+};
+
 struct DeviceContext {
   std::unique_ptr<QImage> image;     // memory DC
   std::unique_ptr<QPainter> owned;   // the painter on image
@@ -82,6 +102,7 @@ struct DeviceContext {
   DcState state;
   std::vector<DcState> saved;
   PendingMasks masks;
+  PendingOpaque opaque;
 };
 
 bool IsDc(HDC dc);
@@ -93,9 +114,30 @@ inline void CountPointsDrawn(int count) { CurrentDrawingWork().points += count >
 // cannot be gathered (another operation, a hatch or dashes, a device that is not a raster
 // image), and the caller draws them.
 bool GatherMaskedRectangle(DeviceContext* dc, const QRect& outer, const QRect& inner, int32_t border);
-// Draws the gathered fills, each pixel and-ed once with what covers it. Every drawing call and
-// anything that reads or hands over the device's pixels does this first.
+// Draws the gathered fills, each pixel and-ed once with what covers it.
 void FlushMasks(DeviceContext* dc);
+// Gathers a rectangle whose border (`border` pixels wide, none when 0) and interior are painted in
+// opaque colours over whatever lies under them, instead of drawing it; false when it cannot be
+// gathered (an operation that reads the device, a hatch, dashes), and the caller draws it.
+bool GatherOpaqueRectangle(DeviceContext* dc, const QRect& outer, const QRect& inner, int32_t border);
+// Lays the gathered opaque rectangles, each pixel once in the colour of the last over it (on a
+// device painted pixel for pixel; on any other they are filled one by one, in order).
+void FlushOpaque(DeviceContext* dc);
+// Draws whatever the device context gathered. Every drawing call and anything that reads or hands
+// over the device's pixels does this first.
+void FlushGathered(DeviceContext* dc);
+// The band of `outer` around a non-empty `inner` as four rectangles: top, bottom, left, right.
+inline std::array<QRect, 4> BorderSides(const QRect& outer, const QRect& inner) {
+  return {QRect(outer.left(), outer.top(), outer.width(), inner.top() - outer.top()),
+          QRect(outer.left(), inner.bottom() + 1, outer.width(), outer.bottom() - inner.bottom()),
+          QRect(outer.left(), inner.top(), inner.left() - outer.left(), inner.height()),
+          QRect(inner.right() + 1, inner.top(), outer.right() - inner.right(), inner.height())};
+}
+// Fills a rectangle's border band, the pixels of `outer` around `inner` (when `border` is given),
+// and its interior `inner` (when `fill` is given) with the painter as it is set, in whole pixels;
+// `inner` empty: the border covers all of `outer` (gdi_opaque.cpp).
+void FillFramedRectangle(QPainter& p, const QRect& outer, const QRect& inner, const QColor* border,
+                         const QColor* fill);
 // Prepares the painter for one drawing call (raster operation, clipping); false for R2_NOP.
 bool BeginDrawing(DeviceContext* dc);
 // The colour a raster operation paints with when it ignores the pen colour.
@@ -129,6 +171,8 @@ void paintThrough(DeviceContext* dc, const QRegion& pixels, Paint paint) {
 QRect reachableArea(const DeviceContext* dc);
 // The same narrowed by what the painter itself may paint now (a widget's update region).
 QRect paintableArea(const DeviceContext* dc);
+// The same under a clip region other than the one the device context holds now.
+QRect paintableArea(const DeviceContext* dc, const std::optional<QRegion>& clip);
 // Whether the painter paints a raster image pixel for pixel (no transform, no scaled device), so
 // that work can be done on its pixels and their coverage laid through a clip.
 bool DrawsDevicePixels(const QPainter& p);

@@ -1,6 +1,7 @@
 // What a layer's draw does and what it leaves out: a point kind draws its points as the view shows
-// them, mapped once per zoom with those that fall on one pixel drawn once, and the layer passes
-// over the elements that lie outside the part of the window being painted.
+// them, mapped once per zoom with those that fall on one pixel drawn once, the layer passes over
+// the elements that lie outside the part of the window being painted, and the handles of a large
+// selection cost what the window shows.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -10,6 +11,7 @@
 #include <QWindow>
 #include <cmath>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -259,6 +261,82 @@ TEST_F(LayerDrawingTest, AWindowRepaintingAPartDrawsTheElementsThere) {
   const int64_t before = layer->ElementsDrawn();
   window.repaint(QRect(360, 240, 30, 15));  // the seventh one's rect
   EXPECT_EQ(layer->ElementsDrawn() - before, 1);
+}
+
+// Every selected element shows its handles over what lies below and under what lies above, as
+// drawing each rectangle one by one leaves them, while the fills taken are a small part of those.
+TEST_F(LayerDrawingTest, ALargeSelectionDrawsItsHandlesAsOneByOne) {
+  std::mt19937 rng(9);
+  for (int i = 0; i < 3000; ++i) {
+    const int32_t l = int32_t(rng() % 820) - 20, t = int32_t(rng() % 620) - 20;
+    const int32_t id = Place(i % 400 == 4 ? TOOL_ELLIPSE : TOOL_RECTANGLE, l, t, l + 2 + int32_t(rng() % 90),
+                             t + 2 + int32_t(rng() % 70));
+    engine.SetElementProperty(handle, id, PROP_PEN_WIDTH, 1 + int32_t(rng() % 5));
+    engine.SetElementProperty(handle, id, PROP_PEN_COLOR, AnnValue(rng() & 0xFFFFFF));
+    engine.SetElementProperty(handle, id, PROP_FILL_COLOR, AnnValue(rng() & 0xFFFFFF));
+    if (i % 5 == 1) engine.SetElementProperty(handle, id, PROP_BACK_STYLE, 1);
+    if (i % 300 == 3) engine.SetElementProperty(handle, id, PROP_HIGHLIGHT_FILL, 1);
+  }
+  const QImage unselected = Draw();
+  layer->SelectAll(1);
+
+  int64_t fills = plat::DrawingWorkSoFar().rectangleFills;
+  const QImage drawn = Draw();
+  const int64_t laid = plat::DrawingWorkSoFar().rectangleFills - fills;
+  // A painter moved by a pixel is not drawn on through gathered fills: each rectangle is filled
+  // as it comes.
+  QImage moved(801, 601, QImage::Format_RGB32);
+  moved.fill(Qt::white);
+  fills = plat::DrawingWorkSoFar().rectangleFills;
+  {
+    QPainter p(&moved);
+    p.translate(1, 1);
+    plat::HDC dc = plat::CreatePainterDC(&p);
+    engine.Draw(dc, nullptr, nullptr, 0, 0, 0, 0);
+    plat::DeleteDC(dc);
+  }
+  const int64_t oneByOne = plat::DrawingWorkSoFar().rectangleFills - fills;
+  EXPECT_GT(differing(drawn, unselected), 50000);  // the handles show
+  EXPECT_EQ(differing(drawn, moved.copy(1, 1, 800, 600)), 0);
+  EXPECT_LT(laid * 4, oneByOne);
+}
+
+// A window painting a part of itself into a picture where it lies elsewhere (as a widget inside a
+// window paints into the window's picture) shows that part as a whole draw does: the elements
+// there are drawn, handles and all, and nothing lands outside it.
+TEST_F(LayerDrawingTest, AWindowPaintingAPartElsewhereShowsTheSelectionThere) {
+  std::mt19937 rng(4);
+  for (int i = 0; i < 400; ++i) {
+    const int32_t l = int32_t(rng() % 800), t = int32_t(rng() % 600);
+    Place(TOOL_RECTANGLE, l, t, l + 30, t + 30);
+  }
+  layer->SelectAll(1);
+  const QImage everything = Draw();
+  struct Window : QWidget {
+    AnnEngine* engine = nullptr;
+    void paintEvent(QPaintEvent*) override {
+      QPainter p(this);
+      plat::HDC dc = plat::CreatePainterDC(&p);
+      engine->Draw(dc, nullptr, nullptr, 0, 0, 0, 0);
+      plat::DeleteDC(dc);
+    }
+  } window;
+  window.engine = &engine;
+  window.resize(800, 600);
+  const QRect part(310, 205, 170, 120), there(QPoint(40, 30), part.size());
+  QImage picture(900, 700, QImage::Format_RGB32);
+  picture.fill(Qt::gray);
+  QPainter(&picture).fillRect(there, Qt::white);
+  const int64_t before = layer->ElementsDrawn();
+  window.render(&picture, there.topLeft(), QRegion(part), QWidget::RenderFlags());
+  EXPECT_GT(layer->ElementsDrawn() - before, 10);
+  EXPECT_LT(layer->ElementsDrawn() - before, 100);
+  EXPECT_EQ(picture.copy(there), everything.copy(part));
+  QImage gray(900, 700, QImage::Format_RGB32);
+  gray.fill(Qt::gray);
+  QPainter(&gray).fillRect(there, Qt::white);
+  QPainter(&picture).fillRect(there, Qt::white);
+  EXPECT_EQ(picture, gray);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Lines and polygons of many points, and rectangles filled under the mask operation, drawn the
-// way that bounds their work by the device: the pixels are those the painter's own path gives.
+// Lines and polygons of many points, rectangles filled under the mask operation and rectangles
+// painted in opaque colours one over another, drawn the way that bounds their work by the device:
+// the pixels are those the painter's own path gives.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -34,6 +35,7 @@ struct TwoWays {
     start.fill(QColor(250, 240, 230));
     for (int shift : {0, -1}) {
       QImage picture = start;
+      const int64_t fills = plat::DrawingWorkSoFar().rectangleFills;
       {
         QPainter p(&picture);
         p.translate(-shift, -shift);
@@ -41,6 +43,7 @@ struct TwoWays {
         draw(dc, shift);
         plat::DeleteDC(dc);
       }
+      (shift == 0 ? directFills : painterFills) = plat::DrawingWorkSoFar().rectangleFills - fills;
       (shift == 0 ? direct : painter) = picture.convertToFormat(QImage::Format_RGB32);
     }
   }
@@ -57,6 +60,7 @@ struct TwoWays {
     return n;
   }
   QImage direct, painter;
+  int64_t directFills = 0, painterFills = 0;  // the painter's fills rectangles took each way
 };
 
 std::vector<plat::POINT> moved(std::vector<plat::POINT> points, int by) {
@@ -299,4 +303,172 @@ TEST(GdiMaskedRectangleTest, ManyTranslucentRectanglesOverTheDeviceAreDrawnOnce)
   EXPECT_EQ(plat::GetPixel(dc, kWidth - 1, kHeight - 1), 0xFFFFFFu);  // without a pen one pixel less
   plat::DeleteObject(plat::SelectObject(dc, plat::GetStockObject(plat::WHITE_BRUSH)));
   plat::DeleteDC(dc);
+}
+
+namespace {
+
+// Strewn framed rectangles, each followed by its eight grab handles (a white frame about black),
+// as a page of selected shapes draws them: they lie over one another everywhere.
+struct SelectedShape {
+  plat::RECT rect;
+  int32_t penWidth;
+  plat::COLORREF pen, fill;
+};
+
+std::vector<SelectedShape> selectedShapes(int count, int seed) {
+  std::mt19937 rng{uint32_t(seed)};
+  std::vector<SelectedShape> shapes;
+  for (int i = 0; i < count; ++i) {
+    const int32_t l = int32_t(rng() % kWidth) - 20, t = int32_t(rng() % kHeight) - 20;
+    shapes.push_back({{l, t, l + 4 + int32_t(rng() % 80), t + 4 + int32_t(rng() % 60)},
+                      1 + int32_t(rng() % 6),
+                      plat::COLORREF(rng() & 0xFFFFFF),
+                      plat::COLORREF(rng() & 0xFFFFFF)});
+  }
+  return shapes;
+}
+
+void drawHandles(plat::HDC dc, const plat::RECT& r, int shift) {
+  plat::DeleteObject(plat::SelectObject(dc, plat::GetStockObject(plat::WHITE_PEN)));
+  plat::DeleteObject(plat::SelectObject(dc, plat::GetStockObject(plat::BLACK_BRUSH)));
+  const int32_t xs[3] = {r.left, (r.left + r.right) / 2, r.right}, ys[3] = {r.top, (r.top + r.bottom) / 2, r.bottom};
+  for (int32_t x : xs)
+    for (int32_t y : ys)
+      if (x != xs[1] || y != ys[1]) plat::Rectangle(dc, x - 3 + shift, y - 3 + shift, x + 4 + shift, y + 4 + shift);
+}
+
+}  // namespace
+
+// Rectangles painted in opaque colours wait until something else is drawn and are then laid
+// together, a colour at a time: each pixel comes out as filling them one by one leaves it, whatever
+// their pens and brushes, the clipping and its changes, and the drawing of other kinds between them
+// (exclusive-or, masks, hatches, dashes, lines, black and white operations).
+TEST(GdiOpaqueRectangleTest, RectanglesLaidTogetherLeaveThePixelsOfFillsOneByOne) {
+  struct Case {
+    const char* name;
+    int penStyle;
+    bool hollow;     // every third shape has no brush: what lies under shows through
+    bool clip;       // clipped, and clipped otherwise half-way
+    int others;      // 0: none; 1: other drawing between the rectangles; 2: every other one translucent
+    bool together;   // nothing between them: they cost far fewer fills
+    QImage::Format format;
+  };
+  const Case cases[] = {
+      {"borders inside the frame", plat::PS_INSIDEFRAME, false, false, 0, true, QImage::Format_RGB32},
+      {"wide pens about the outline", plat::PS_SOLID, false, false, 0, true, QImage::Format_RGB32},
+      {"no pen", plat::PS_NULL, false, false, 0, true, QImage::Format_RGB32},
+      {"hollow ones among them", plat::PS_INSIDEFRAME, true, false, 0, true, QImage::Format_RGB32},
+      {"clipped, then clipped otherwise", plat::PS_INSIDEFRAME, true, true, 0, true, QImage::Format_RGB32},
+      {"other drawing between them", plat::PS_INSIDEFRAME, true, true, 1, false, QImage::Format_RGB32},
+      {"translucent ones among them", plat::PS_INSIDEFRAME, false, false, 2, false, QImage::Format_RGB32},
+      {"premultiplied device", plat::PS_SOLID, true, false, 1, false, QImage::Format_ARGB32_Premultiplied},
+  };
+  const std::vector<SelectedShape> shapes = selectedShapes(400, 11);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TwoWays drawn(
+        [&](plat::HDC dc, int shift) {
+          if (c.clip) plat::IntersectClipRect(dc, 30 + shift, 20 + shift, 260 + shift, 170 + shift);
+          for (size_t i = 0; i < shapes.size(); ++i) {
+            const SelectedShape& s = shapes[i];
+            if (c.clip && i == shapes.size() / 2) {
+              plat::HRGN a = plat::CreateRectRgn(10 + shift, 10 + shift, 120 + shift, 190 + shift);
+              plat::HRGN b = plat::CreateRectRgn(150 + shift, 40 + shift, 290 + shift, 120 + shift);
+              plat::CombineRgn(a, a, b, plat::RGN_OR);
+              plat::SelectClipRgn(dc, a);
+              plat::DeleteObject(a);
+              plat::DeleteObject(b);
+            }
+            const int kind = c.others == 1 ? int(i % 12) : c.others == 2 && i % 2 ? 6 : 0;
+            const int rops[12] = {plat::R2_COPYPEN, plat::R2_COPYPEN, plat::R2_XORPEN, plat::R2_COPYPEN,
+                                  plat::R2_BLACK,   plat::R2_COPYPEN, plat::R2_MASKPEN, plat::R2_COPYPEN,
+                                  plat::R2_WHITE,   plat::R2_COPYPEN, plat::R2_NOTCOPYPEN, plat::R2_COPYPEN};
+            plat::HBRUSH brush = (c.hollow && i % 3 == 0) ? nullptr
+                                 : kind == 3              ? plat::CreateHatchBrush(plat::HS_CROSS, s.fill)
+                                                          : plat::CreateSolidBrush(s.fill);
+            select(dc, kind == 5 ? plat::PS_DASH : c.penStyle, kind == 5 ? 1 : s.penWidth, s.pen, brush);
+            plat::SetROP2(dc, rops[kind]);
+            plat::Rectangle(dc, s.rect.left + shift, s.rect.top + shift, s.rect.right + shift, s.rect.bottom + shift);
+            plat::SetROP2(dc, plat::R2_COPYPEN);
+            if (kind == 7) {
+              select(dc, plat::PS_SOLID, 3, 0xFF00FF, nullptr);
+              plat::MoveToEx(dc, shift, s.rect.top + shift, nullptr);
+              plat::LineTo(dc, kWidth + shift, s.rect.bottom + shift);
+            }
+            drawHandles(dc, s.rect, shift);
+          }
+          release(dc);
+        },
+        c.format);
+    ASSERT_GT(drawn.Changed(), kWidth * kHeight / 2);
+    EXPECT_EQ(drawn.Differing(), 0);
+    if (c.together) {
+      EXPECT_LT(drawn.directFills * 20, drawn.painterFills);
+    }
+  }
+}
+
+// Gathered rectangles are laid before the pixels are read or set: a read sees them, a pixel set
+// after them stays over them, and what is gathered afterwards is laid over both.
+TEST(GdiOpaqueRectangleTest, PixelsReadOrSetBetweenSeeWhatWasDrawnBefore) {
+  std::vector<SelectedShape> shapes = selectedShapes(60, 5);
+  shapes[19].rect = {40, 40, 90, 100};
+  shapes[29].rect = {100, 80, 160, 130};
+  const QPoint read(90, 100), set(160, 130);  // the middles of bottom right handles: black
+  // No shape after the mark covers it, so that the mark must show at the end.
+  for (size_t i = 30; i < shapes.size(); ++i)
+    if (QRect(QPoint(shapes[i].rect.left - 3, shapes[i].rect.top - 3), QPoint(shapes[i].rect.right + 3, shapes[i].rect.bottom + 3)).contains(set))
+      shapes[i].rect = {shapes[i].rect.left - 120, shapes[i].rect.top, shapes[i].rect.right - 120, shapes[i].rect.bottom};
+  auto drawPart = [&](plat::HDC dc, int shift, size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) {
+      const SelectedShape& s = shapes[i];
+      select(dc, plat::PS_INSIDEFRAME, s.penWidth, s.pen, plat::CreateSolidBrush(s.fill));
+      plat::Rectangle(dc, s.rect.left + shift, s.rect.top + shift, s.rect.right + shift, s.rect.bottom + shift);
+      drawHandles(dc, s.rect, shift);
+    }
+    release(dc);
+  };
+  const plat::COLORREF mark = 0x123456;
+  const TwoWays expected([&](plat::HDC dc, int shift) {
+    drawPart(dc, shift, 0, 30);
+    plat::HBRUSH brush = plat::CreateSolidBrush(mark);
+    const plat::RECT one{set.x() + shift, set.y() + shift, set.x() + 1 + shift, set.y() + 1 + shift};
+    plat::FillRect(dc, &one, brush);
+    plat::DeleteObject(brush);
+    drawPart(dc, shift, 30, shapes.size());
+  });
+  ASSERT_EQ(expected.Differing(), 0);
+  ASSERT_EQ(expected.painter.pixel(set), qRgb(0x56, 0x34, 0x12));
+
+  plat::HDC dc = plat::CreateMemoryDC(kWidth, kHeight, plat::RGB(250, 240, 230));
+  drawPart(dc, 0, 0, 20);
+  EXPECT_EQ(plat::GetPixel(dc, read.x(), read.y()), 0u);
+  drawPart(dc, 0, 20, 30);
+  EXPECT_EQ(plat::SetPixel(dc, set.x(), set.y(), mark), mark);
+  drawPart(dc, 0, 30, shapes.size());
+  EXPECT_EQ(plat::ImageOf(dc)->convertToFormat(QImage::Format_RGB32), expected.painter);
+  plat::DeleteDC(dc);
+}
+
+// Twenty thousand selected shapes over the device, each a framed rectangle and eight handles, take
+// a fill for each colour that shows, as two thousand do, where one by one they took five fills a
+// rectangle: the work is what the device shows.
+TEST(GdiOpaqueRectangleTest, ManySelectedShapesTakeAFillForEachColourShown) {
+  for (int count : {2000, 20000}) {
+    SCOPED_TRACE(count);
+    plat::HDC dc = plat::CreateMemoryDC(kWidth, kHeight);
+    std::mt19937 rng{3};
+    const int64_t before = plat::DrawingWorkSoFar().rectangleFills;
+    for (int i = 0; i < count; ++i) {
+      const int32_t l = int32_t(rng() % kWidth), t = int32_t(rng() % kHeight);
+      const plat::RECT r{l, t, l + 30, t + 30};
+      select(dc, plat::PS_INSIDEFRAME, 2, 0x0000FF, plat::CreateSolidBrush(0x00FF00));
+      plat::Rectangle(dc, r.left, r.top, r.right, r.bottom);
+      drawHandles(dc, r, 0);
+    }
+    release(dc);
+    plat::GdiFlush(dc);
+    EXPECT_LE(plat::DrawingWorkSoFar().rectangleFills - before, 4);  // red, green, white and black
+    plat::DeleteDC(dc);
+  }
 }
