@@ -221,8 +221,12 @@ void Form::Show(int modal, QWidget* owner) {
       active_ = true;
       Form_Activate();
     }
-    // A form that sizes itself for its work when it first activates stays centred.
-    if (centredOver && !unloaded_ && isVisible() && size() != before) centreOver(centredOver);
+    // A form that sizes itself for its work when it first activates stays centred. Texts it set
+    // there grow its layout only when the layout next runs: it runs now, so the size is known.
+    if (centredOver && !unloaded_ && isVisible()) {
+      if (QLayout* l = layout()) l->activate();
+      if (size() != before) centreOver(centredOver);
+    }
   };
   if (modal == vbModal) {
     setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);

@@ -196,7 +196,12 @@ TEST_F(WindowFrames, EveryWindowFromTheMenusLiesOnTheScreenOverTheMainWindow) {
       {"mnuFileBrowseDir", "   Browse Directory"},
       {"mnuFileAlbums", "   Manage Albums"},
       {"mnuFileConvert", "   Convert"},
-      {"mnuFileProperties", "   Properties"},
+      // A name longer than the window was made for: its texts, set as it first activates, widen it.
+      {"mnuFileProperties", "   Properties", Place::OverOwner,
+       [this] {
+         window()->fnOpenImgFile(file(QStringLiteral("a-scan-whose-name-is-longer-than-the-properties-window-was-made-for.tif"),
+                                      kThreePages, 4));
+       }},
       {"mnuEditAppend", "   Select Image(s)", Place::OverOwner,
        [this] { dialogs.answerFile(rt::DialogKind::Open, file(QStringLiteral("source.tif"), kThreePages, 4)); }},
       {"mnuToolsCrop", "   Crop & Resize"},
