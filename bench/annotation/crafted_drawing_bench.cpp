@@ -198,19 +198,21 @@ void draw(plat::HDC dc) {
 }
 
 // A first draw finds nothing the drawing layer keeps from an earlier one: each is into a window of
-// another height (the page shown is the same).
+// another height (the page shown is the same), counted over the whole program, since a row is run
+// more than once (to find its number of iterations, and once a repetition).
+int32_t windowsMade = 0;
+
 void drawLayer(benchmark::State& state, Crafted kind, bool crafted, bool repaint) {
   const std::vector<uint8_t>& bytes = layerBytes(kind, crafted);
   plat::HDC dc = nullptr;
   AnnLayer* layer = nullptr;
-  int32_t first = 0;
   slowestPaint = 0;
   for (auto _ : state) {
     if (!repaint || !layer) {
       state.PauseTiming();
       if (layer) drop(layer);
       if (dc) plat::DeleteDC(dc);
-      dc = plat::CreateMemoryDC(800, 600 + first++ % 64);
+      dc = plat::CreateMemoryDC(800, 600 + windowsMade++ % 64);
       layer = newLayer();
       if (annLoadLayer(layer, bytes, false) != ANN_OK) state.SkipWithError("read failed");
       if (repaint) draw(dc);

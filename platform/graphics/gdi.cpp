@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "platform/graphics/gdi_objects.h"
-#include "platform/graphics/gdi_raster.h"
 
 namespace plat {
 
@@ -574,25 +573,11 @@ bool Polygon(HDC dc, const POINT* points, int count) {
   if (!IsDc(dc) || !points || count < 2) return false;
   CountPointsDrawn(count);
   if (!BeginDrawing(dc)) return true;
-  HGDIOBJ brush = dc->state.brush;
   if (throughCoverage(dc, count)) {
-    if (brush && brush->kind == GdiObject::Kind::Brush && brush->brush.lbStyle != BS_HOLLOW) {
-      CoverageRequest request;
-      request.shape = CoverageShape::Fill;
-      request.points = points;
-      request.count = count;
-      request.winding = dc->state.polyFillMode == WINDING;
-      request.area = reachableArea(dc);
-      QPainterPath area;
-      area.addRect(QRectF(request.area));
-      // The outline is drawn once the fill is: a later draw does both.
-      const Coverage* fill = CoverageOf(request);
-      if (!fill) return true;
-      paintThrough(dc, fill->covered, [&] { fillWithBrush(dc, area, brush); });
-    }
-    strokePolyline(dc, points, count, true);
+    polygonThroughCoverage(dc, points, count);
     return true;
   }
+  HGDIOBJ brush = dc->state.brush;
   QPainterPath path;
   QPolygon poly;
   for (int i = 0; i < count; ++i) poly << QPoint(points[i].x, points[i].y);

@@ -7,6 +7,7 @@
 #include <QPolygon>
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -237,7 +238,74 @@ bool passesOnce(int rop) {
   }
 }
 
+// Whether the pixels a raster operation lays are the same whatever lay under them.
+bool paintsOver(int rop) {
+  return rop == R2_COPYPEN || rop == R2_NOTCOPYPEN || rop == R2_BLACK || rop == R2_WHITE;
+}
+
+// The coverage a stroke of many points with the selected pen is drawn through; false when the pen
+// draws nothing.
+bool strokeRequest(const DeviceContext* dc, const POINT* pts, int count, bool closed, CoverageRequest* request) {
+  HGDIOBJ pen = dc->state.pen;
+  if (!pen || pen->penStyle == PS_NULL || count < 2) return false;
+  const int32_t width = std::max<int32_t>(pen->penWidth, 1);
+  request->shape = width == 1 ? CoverageShape::ThinLine : CoverageShape::WideLine;
+  request->points = pts;
+  request->count = count;
+  request->closed = closed;
+  request->penStyle = pen->penStyle;
+  // A one-pixel line lays the pen once a step, so a pixel passed twice takes the operation twice.
+  request->counted = width == 1 && !passesOnce(dc->state.rop);
+  request->width = width;
+  request->area = reachableArea(dc);
+  return true;
+}
+
+void paintStroke(DeviceContext* dc, const CoverageRequest& request, const Coverage& coverage) {
+  const QColor colour = ropColour(dc, dc->state.pen->penColour);
+  QPainter& p = *dc->painter;
+  paintThrough(dc, coverage.covered, [&] { p.fillRect(request.area, colour); });
+  paintThrough(dc, coverage.even, [&] { p.fillRect(request.area, colour); });
+}
+
 }  // namespace
+
+void polygonThroughCoverage(DeviceContext* dc, const POINT* points, int count) {
+  HGDIOBJ brush = dc->state.brush;
+  CoverageRequest outline;
+  const bool stroked = strokeRequest(dc, points, count, true, &outline);
+  if (brush && brush->kind == GdiObject::Kind::Brush && brush->brush.lbStyle != BS_HOLLOW) {
+    // The outline is laid over the fill. A pen that paints over what lies under it hides the fill
+    // wherever it passes, so its coverage is made first and the fill is not found in the rows it
+    // covers whole: an outline strewn over the page leaves next to none. Both are made before
+    // either is drawn, so that a draw whose time is up leaves the polygon whole to a later one.
+    std::optional<Coverage> over;  // a copy: making the fill may let the kept one go
+    if (stroked && paintsOver(dc->state.rop)) {
+      const Coverage* made = CoverageOf(outline);
+      if (!made) return;
+      over = *made;
+    }
+    CoverageRequest request;
+    request.shape = CoverageShape::Fill;
+    request.points = points;
+    request.count = count;
+    request.winding = dc->state.polyFillMode == WINDING;
+    request.area = reachableArea(dc);
+    request.hidden = over ? &over->covered : nullptr;
+    const Coverage* fill = CoverageOf(request);
+    if (!fill) return;
+    QPainterPath area;
+    area.addRect(QRectF(request.area));
+    paintThrough(dc, fill->covered, [&] { fillWithBrush(dc, area, brush); });
+    if (over) {
+      paintStroke(dc, outline, *over);
+      return;
+    }
+  }
+  if (!stroked) return;
+  const Coverage* coverage = CoverageOf(outline);
+  if (coverage) paintStroke(dc, outline, *coverage);  // else drawn once made, by a later draw
+}
 
 void strokePolyline(DeviceContext* dc, const POINT* pts, int count, bool closed) {
   HGDIOBJ pen = dc->state.pen;
@@ -246,20 +314,9 @@ void strokePolyline(DeviceContext* dc, const POINT* pts, int count, bool closed)
   int32_t width = std::max<int32_t>(pen->penWidth, 1);
   if (throughCoverage(dc, count)) {
     CoverageRequest request;
-    request.shape = width == 1 ? CoverageShape::ThinLine : CoverageShape::WideLine;
-    request.points = pts;
-    request.count = count;
-    request.closed = closed;
-    request.penStyle = pen->penStyle;
-    // A one-pixel line lays the pen once a step, so a pixel passed twice takes the operation twice.
-    request.counted = width == 1 && !passesOnce(dc->state.rop);
-    request.width = width;
-    request.area = reachableArea(dc);
+    strokeRequest(dc, pts, count, closed, &request);
     const Coverage* coverage = CoverageOf(request);
-    if (!coverage) return;  // drawn once made, by a later draw
-    QPainter& p = *dc->painter;
-    paintThrough(dc, coverage->covered, [&] { p.fillRect(request.area, colour); });
-    paintThrough(dc, coverage->even, [&] { p.fillRect(request.area, colour); });
+    if (coverage) paintStroke(dc, request, *coverage);  // else drawn once made, by a later draw
     return;
   }
   if (width == 1) {

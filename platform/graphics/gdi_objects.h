@@ -147,6 +147,9 @@ QColor ropColour(const DeviceContext* dc, COLORREF colour);
 void fillWithBrush(DeviceContext* dc, const QPainterPath& path, HGDIOBJ brush);
 // Strokes an open or closed polyline with the selected pen (gdi_lines.cpp).
 void strokePolyline(DeviceContext* dc, const POINT* pts, int count, bool closed);
+// Fills a polygon of many points with the brush and strokes it with the pen, through their
+// coverage (gdi_lines.cpp); for calls throughCoverage() takes.
+void polygonThroughCoverage(DeviceContext* dc, const POINT* points, int count);
 // Fills a path in one opaque colour through the masks kept of shapes drawn again and again;
 // `shape` describes the path fully. False: the caller fills it directly (gdi_lines.cpp).
 bool fillCachedPath(QPainter& p, std::vector<int32_t> shape, const QPainterPath& path, const QColor& colour);

@@ -37,6 +37,9 @@ struct CoverageRequest {
   bool counted = false;     // one-pixel lines: every pass over a pixel counts
   int32_t width = 1;        // wide lines: the pen's width, round ends and joins
   bool winding = false;     // fills: non-zero winding, else alternate
+  // Fills: pixels the caller lays afterwards with a pen that ignores what lies under it. Rows of
+  // the area these cover whole would not show the fill, so it is not found there.
+  const QRegion* hidden = nullptr;
   QRect area;               // the part of the device that can change (inclusive edges)
 };
 

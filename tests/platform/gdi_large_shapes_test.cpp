@@ -102,6 +102,7 @@ TEST(GdiLargeShapeTest, ShapesOfManyPointsDrawThePaintersPixels) {
       {"filled by winding, thin pen", true, plat::PS_SOLID, 1, plat::R2_COPYPEN, plat::WINDING, 0},
       {"filled alternately, no pen", true, plat::PS_NULL, 1, plat::R2_COPYPEN, plat::ALTERNATE, 0},
       {"filled under the mask", true, plat::PS_NULL, 1, plat::R2_MASKPEN, plat::WINDING, 0},
+      {"filled alternately, dashed outline in black", true, plat::PS_DASH, 1, plat::R2_BLACK, plat::ALTERNATE, 0},
       {"wide pen of 2", false, plat::PS_SOLID, 2, plat::R2_COPYPEN, 0, 1},
       {"wide pen of 3 round a filled polygon", true, plat::PS_SOLID, 3, plat::R2_COPYPEN, plat::WINDING, 1},
       {"wide pen of 8", false, plat::PS_SOLID, 8, plat::R2_COPYPEN, 0, 1},
@@ -172,6 +173,42 @@ TEST(GdiLargeShapeTest, AStrokeStopsWhereItHasCoveredEverything) {
     EXPECT_EQ(after.points - before.points, int64_t(points.size()));
     EXPECT_LT(after.coverageVisits - before.coverageVisits, length / 3);
     EXPECT_EQ(plat::GetPixel(dc, kWidth / 2, kHeight / 2), 0u);
+    release(dc);
+    plat::DeleteDC(dc);
+  }
+}
+
+// A pen strewn over the device covers all of it but a pixel or two, and a filled outline that
+// paints over what lies under it hides nearly every row of its fill: the segments and edges that
+// come after cost a look each, not a walk along them, whether the device reaches past the shape
+// (a row the pen cannot reach must not keep its tiles open) or the pen's width is odd or even.
+TEST(GdiLargeShapeTest, AStrewnShapeCostsAFewPassesOverTheDevice) {
+  const auto points = strewn(100000, 3, 0, 0, kWidth, kHeight);
+  struct Case {
+    const char* name;
+    bool polygon;
+    int32_t width;
+    int extraRows;  // the device reaches this far below the shape
+    int passes;     // pixels visited, in passes over the device
+  };
+  // A one-pixel outline leaves more pixels open, in more rows, whose fill is then found.
+  const Case cases[] = {
+      {"wide line", false, 2, 0, 6},
+      {"wide line, taller device", false, 2, 9, 6},
+      {"odd width, taller device", false, 3, 9, 6},
+      {"filled, wide outline", true, 2, 9, 6},
+      {"filled, one-pixel outline", true, 1, 0, 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    plat::HDC dc = plat::CreateMemoryDC(kWidth, kHeight + c.extraRows);
+    select(dc, plat::PS_SOLID, c.width, 0x0000FF, c.polygon ? plat::CreateSolidBrush(0x00FF00) : nullptr);
+    const plat::DrawingWork before = plat::DrawingWorkSoFar();
+    if (c.polygon) plat::Polygon(dc, points.data(), int(points.size()));
+    else plat::Polyline(dc, points.data(), int(points.size()));
+    const plat::DrawingWork after = plat::DrawingWorkSoFar();
+    EXPECT_LT(after.coverageVisits - before.coverageVisits, int64_t(c.passes) * kWidth * kHeight);
+    EXPECT_EQ(plat::GetPixel(dc, kWidth / 2, kHeight / 2), 0x0000FFu);
     release(dc);
     plat::DeleteDC(dc);
   }
