@@ -239,20 +239,23 @@ TEST_F(LayerDrawingTest, APaintThatRunsOutOfTimeAsksForTheNextOne) {
   plat::DeleteDC(dc);
 }
 
+// A window that draws the engine's layers on every paint, as the annotation control does.
+struct EngineWindow : QWidget {
+  explicit EngineWindow(AnnEngine* e) : engine(e) {}
+  AnnEngine* engine;
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    plat::HDC dc = plat::CreatePainterDC(&p);
+    engine->Draw(dc, nullptr, nullptr, 0, 0, 0, 0);
+    plat::DeleteDC(dc);
+  }
+};
+
 // A widget repainting a part of itself gives its painter only that part: the layer draws the
 // elements there.
 TEST_F(LayerDrawingTest, AWindowRepaintingAPartDrawsTheElementsThere) {
   for (int i = 0; i < 13; ++i) Place(TOOL_ELLIPSE, 60 * i, 40 * i, 60 * i + 30, 40 * i + 15);
-  struct Window : QWidget {
-    AnnEngine* engine = nullptr;
-    void paintEvent(QPaintEvent*) override {
-      QPainter p(this);
-      plat::HDC dc = plat::CreatePainterDC(&p);
-      engine->Draw(dc, nullptr, nullptr, 0, 0, 0, 0);
-      plat::DeleteDC(dc);
-    }
-  } window;
-  window.engine = &engine;
+  EngineWindow window(&engine);
   window.resize(800, 600);
   window.show();
   for (int i = 0; i < 200 && !(window.windowHandle() && window.windowHandle()->isExposed()); ++i)
@@ -312,16 +315,7 @@ TEST_F(LayerDrawingTest, AWindowPaintingAPartElsewhereShowsTheSelectionThere) {
   }
   layer->SelectAll(1);
   const QImage everything = Draw();
-  struct Window : QWidget {
-    AnnEngine* engine = nullptr;
-    void paintEvent(QPaintEvent*) override {
-      QPainter p(this);
-      plat::HDC dc = plat::CreatePainterDC(&p);
-      engine->Draw(dc, nullptr, nullptr, 0, 0, 0, 0);
-      plat::DeleteDC(dc);
-    }
-  } window;
-  window.engine = &engine;
+  EngineWindow window(&engine);
   window.resize(800, 600);
   const QRect part(310, 205, 170, 120), there(QPoint(40, 30), part.size());
   QImage picture(900, 700, QImage::Format_RGB32);
