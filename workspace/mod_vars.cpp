@@ -29,7 +29,6 @@ ImageFormatCode fnGetSaveFormat(ImageFormatCode code, int pageCount) { return im
 
 bool fnIsMultiPageFormat(ImageFormatCode code) { return img::isMultiPageCode(code); }
 
-
 }  // namespace modVars
 
 namespace modTCP {
