@@ -353,7 +353,7 @@ void openAlbumFile(QFile& file, const QString& path, bool createIfMissing) {
   struct stat opened {};
   if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
     ::close(fd);
-    rt::Raise(75, kSource, QStringLiteral("Cannot open %1: it is %2, not a file").arg(plat::displayPath(path), rt::whatIsThere(opened.st_mode)));
+    rt::Raise(75, kSource, QStringLiteral("Cannot open %1: %2").arg(plat::displayPath(path), rt::notAFileReason(opened.st_mode)));
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {

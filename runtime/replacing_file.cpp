@@ -200,20 +200,17 @@ void writeWholeFile(const QString& path, QByteArrayView content) {
 
 void copyFile(const QString& source, const QString& target) {
   const QString shown = shownPath(source);
-  // Without waiting on what is no file: a named pipe would hold the copy until a writer comes.
-  const int in = ::open(plat::nativePath(source).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (in < 0) {
-    const int err = errno;
-    if (err == ENOENT || err == ENOTDIR) Raise(kErrFileNotFound, QString(), QStringLiteral("File not found: %1").arg(shown));
-    Raise(kErrDeviceIO, QString(), QStringLiteral("Cannot read %1: %2").arg(shown, QString::fromLocal8Bit(std::strerror(err))));
+  const plat::OpenedForReading opened = plat::openRegularFile(source);
+  if (opened.fd < 0) {
+    if (opened.kind) Raise(75, QString(), QStringLiteral("Cannot read %1: %2").arg(shown, notAFileReason(opened.kind)));
+    if (opened.error == ENOENT || opened.error == ENOTDIR) Raise(kErrFileNotFound, QString(), QStringLiteral("File not found: %1").arg(shown));
+    Raise(kErrDeviceIO, QString(), QStringLiteral("Cannot read %1: %2").arg(shown, QString::fromLocal8Bit(std::strerror(opened.error))));
   }
+  const int in = opened.fd;
   struct Closer {
     int fd;
     ~Closer() { ::close(fd); }
   } closer{in};
-  struct stat st {};
-  if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode))
-    Raise(75, QString(), QStringLiteral("Cannot read %1: it is %2, not a file").arg(shown, whatIsThere(st.st_mode)));
   ReplacingFile out(target);
   QByteArray buffer(1 << 16, Qt::Uninitialized);
   for (;;) {
@@ -226,11 +223,10 @@ void copyFile(const QString& source, const QString& target) {
   out.commit();
 }
 
-QString whatIsThere(mode_t mode) {
-  if (S_ISDIR(mode)) return QStringLiteral("a folder");
-  if (S_ISFIFO(mode)) return QStringLiteral("a named pipe");
-  if (S_ISSOCK(mode)) return QStringLiteral("a socket");
-  return QStringLiteral("a device");
+QString notAFileReason(mode_t mode) {
+  if (S_ISDIR(mode)) return QStringLiteral("it is a folder");
+  const char* what = S_ISFIFO(mode) ? "a named pipe" : S_ISSOCK(mode) ? "a socket" : "a device";
+  return QStringLiteral("it is %1, not a file").arg(QLatin1String(what));
 }
 
 void raiseFailure(const QString& target, const plat::WriteFailure& failure) {
@@ -240,8 +236,7 @@ void raiseFailure(const QString& target, const plat::WriteFailure& failure) {
     case Step::ReadOnly:
       Raise(kErrPermissionDenied, QString(), QStringLiteral("%1: %2 is read-only").arg(ErrorText(kErrPermissionDenied), shown));
     case Step::NotAFile:
-      if (S_ISDIR(failure.kind)) Raise(75, QString(), QStringLiteral("Cannot write %1: it is a folder").arg(shown));
-      Raise(75, QString(), QStringLiteral("Cannot write %1: it is %2, not a file").arg(shown, whatIsThere(failure.kind)));
+      Raise(75, QString(), QStringLiteral("Cannot write %1: %2").arg(shown, notAFileReason(failure.kind)));
     case Step::Gone:
       Raise(kErrDeviceIO, QString(),
             QStringLiteral("Cannot replace %1: the file being written beside it was removed by another program. The "

@@ -51,9 +51,9 @@ void copyFile(const QString& source, const QString& target);
 // Raises the error of a write that the one writer refused or gave up, naming target.
 [[noreturn]] void raiseFailure(const QString& target, const plat::WriteFailure& failure);
 
-// What a path that is no regular file is, for messages: "a folder", "a named pipe", "a socket",
-// "a device".
-QString whatIsThere(mode_t mode);
+// Why a path that is no regular file cannot be used as one, for messages: "it is a folder", "it is a
+// named pipe, not a file" (a socket, a device).
+QString notAFileReason(mode_t mode);
 
 // Raises 70 when the target exists and its permission bits allow no writing, even for a user whom
 // the system would let write anyway: a read-only document is never replaced by a save. Raises 75

@@ -1,8 +1,8 @@
 #include "controls/annotation/engine_library.h"
 
 #include "controls/annotation/library_image.h"
-#include "controls/imaging/codec.h"
 #include "platform/text/native_path.h"
+#include "runtime/replacing_file.h"
 
 #include <QLocale>
 #include <cerrno>
@@ -32,30 +32,21 @@ QString faultText(const LibraryImage& image) {
   return QStringLiteral("the file is damaged");
 }
 
-QString openFailure(const QByteArray& native, int error) {
-  struct stat st {};
-  if (::stat(native.constData(), &st) == 0 && !S_ISREG(st.st_mode)) return img::notAFileReason(st.st_mode);
-  if (error == ENOENT || error == ENOTDIR) return QStringLiteral("there is no such file");
-  if (error == EACCES || error == EPERM) return QStringLiteral("there is no permission to read it");
-  return QString::fromLocal8Bit(std::strerror(error));
+QString openFailure(const plat::OpenedForReading& opened) {
+  if (opened.kind) return rt::notAFileReason(opened.kind);
+  if (opened.error == ENOENT || opened.error == ENOTDIR) return QStringLiteral("there is no such file");
+  if (opened.error == EACCES || opened.error == EPERM) return QStringLiteral("there is no permission to read it");
+  return QString::fromLocal8Bit(std::strerror(opened.error));
 }
 
 EngineLibrary load(const QString& path) {
   EngineLibrary lib;
-  const QByteArray native = plat::nativePath(path);
-  // Without waiting: opening a named pipe for reading would block until a writer comes.
-  const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    lib.error = openFailure(native, errno);
+  const plat::OpenedForReading opened = plat::openRegularFile(path);
+  if (opened.fd < 0) {
+    lib.error = openFailure(opened);
     return lib;
   }
-  struct stat st {};
-  const bool known = ::fstat(fd, &st) == 0;
-  if (!known || !S_ISREG(st.st_mode)) {
-    lib.error = known ? img::notAFileReason(st.st_mode) : QString::fromLocal8Bit(std::strerror(errno));
-    ::close(fd);
-    return lib;
-  }
+  const int fd = opened.fd;
   const LibraryImage image = checkLibraryImage(
       [fd](uint64_t offset, void* out, std::size_t n) {
         auto* to = static_cast<char*>(out);
@@ -69,7 +60,7 @@ EngineLibrary load(const QString& path) {
         }
         return true;
       },
-      static_cast<uint64_t>(st.st_size));
+      static_cast<uint64_t>(opened.size));
   ::close(fd);
   if (image.fault != LibraryFault::None) {
     lib.error = faultText(image);
@@ -79,6 +70,7 @@ EngineLibrary load(const QString& path) {
   // leaves only an update that renames a damaged file over it in between unchecked, and updates
   // rename whole files.
   // A name without a folder would send the loader searching its own paths for another file.
+  const QByteArray native = plat::nativePath(path);
   const QByteArray named = native.contains('/') ? native : "./" + native;
   void* handle = ::dlopen(named.constData(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {

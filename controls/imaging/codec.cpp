@@ -184,44 +184,23 @@ int32_t filePageCount(const HeldFile& file) {
   return file.pages().pageCount();
 }
 
-QString notAFileReason(mode_t mode) {
-  if (S_ISDIR(mode)) return QStringLiteral("it is a folder");
-  return QStringLiteral("it is %1, not a file").arg(rt::whatIsThere(mode));
-}
-
 namespace {
 
 // The refusal of a path that is no regular file: what it is.
-QString notAFileText(const QString& path, mode_t mode) { return QStringLiteral("Cannot open %1: %2").arg(path, notAFileReason(mode)); }
+QString notAFileText(const QString& path, mode_t mode) { return QStringLiteral("Cannot open %1: %2").arg(path, rt::notAFileReason(mode)); }
 
 }  // namespace
 
 int openFileToRead(const QString& path) {
   countFileOpen();
-  const QByteArray native = plat::nativePath(path);
-  // Without waiting: opening a named pipe for reading would block until a writer comes.
-  const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    const int error = errno;
-    // A socket cannot be opened at all: what it is says more than the system's reason.
-    struct stat st {};
-    if (::stat(native.constData(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
-      fail(75, notAFileText(path, st.st_mode));
-    if (error == ENOENT || error == ENOTDIR) fail(53, QStringLiteral("File not found: %1").arg(path));
-    if (error == EACCES || error == EPERM) fail(70, QStringLiteral("Cannot open %1: no permission to read it").arg(path));
-    fail(75, QStringLiteral("Cannot open %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error))));
-  }
-  // What was opened, not what the name showed a moment before.
-  struct stat st {};
-  const bool known = ::fstat(fd, &st) == 0;
-  const int error = errno;
-  if (!known || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    if (!known) fail(75, QStringLiteral("Cannot open %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error))));
-    fail(75, notAFileText(path, st.st_mode));
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return fd;
+  const plat::OpenedForReading opened = plat::openRegularFile(path);
+  if (opened.fd >= 0) return opened.fd;
+  // What is there (a socket cannot be opened at all) says more than the system's reason.
+  if (opened.kind) fail(75, notAFileText(path, opened.kind));
+  const int error = opened.error;
+  if (error == ENOENT || error == ENOTDIR) fail(53, QStringLiteral("File not found: %1").arg(path));
+  if (error == EACCES || error == EPERM) fail(70, QStringLiteral("Cannot open %1: no permission to read it").arg(path));
+  fail(75, QStringLiteral("Cannot open %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error))));
 }
 
 uint64_t fileOpensOnThisThread() { return tFileOpens; }

@@ -161,9 +161,6 @@ void countFileOpen();
 // missing, not allowed, or not a regular file (a folder, a named pipe, a device), without waiting
 // for a pipe's writer.
 int openFileToRead(const QString& path);
-// What a path that is no regular file is, as a reason: "it is a folder", "it is a named pipe, not a
-// file" (a socket, a device).
-QString notAFileReason(mode_t mode);
 
 // The reads of a file by its name hold it for the one read; those of a held file read the file
 // that was opened, whatever its name leads to now.

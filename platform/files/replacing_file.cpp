@@ -102,22 +102,36 @@ WriteFailure targetRefusal(const QString& target) {
   return {};
 }
 
-std::optional<QByteArray> readRegularFile(const QString& path) {
-  // Without waiting: opening a named pipe for reading would block until a writer comes.
-  const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
+OpenedForReading openRegularFile(const QString& path) {
+  const QByteArray native = nativePath(path);
+  const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   struct stat st {};
-  std::optional<QByteArray> out;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    QByteArray all;
-    char buffer[65536];
-    ssize_t n = 0;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
-      if (n > 0) all.append(buffer, n);
-    if (n == 0) out = std::move(all);
+  if (fd < 0) {
+    const int error = errno;
+    return {-1, 0, error, ::stat(native.constData(), &st) == 0 && !S_ISREG(st.st_mode) ? st.st_mode : mode_t(0)};
   }
-  ::close(fd);
-  return out;
+  // What was opened, not what the name showed a moment before.
+  const bool known = ::fstat(fd, &st) == 0;
+  if (!known || !S_ISREG(st.st_mode)) {
+    const OpenedForReading refused{-1, 0, known ? 0 : errno, known ? st.st_mode : mode_t(0)};
+    ::close(fd);
+    return refused;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return {fd, st.st_size, 0, 0};
+}
+
+std::optional<QByteArray> readRegularFile(const QString& path) {
+  const OpenedForReading in = openRegularFile(path);
+  if (in.fd < 0) return std::nullopt;
+  QByteArray all;
+  char buffer[65536];
+  ssize_t n = 0;
+  while ((n = ::read(in.fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+    if (n > 0) all.append(buffer, n);
+  ::close(in.fd);
+  if (n != 0) return std::nullopt;
+  return all;
 }
 
 bool isSaveTempName(const QString& fileName) {

@@ -92,6 +92,18 @@ int writeAll(int fd, const void* data, std::size_t size);
 // file (a missing target stops nothing).
 WriteFailure targetRefusal(const QString& target);
 
+// A regular file opened to read it, without waiting on what is not one (a named pipe would block
+// until a writer comes): fd is open for reading, blocking, with the file's size, or -1. Then error is
+// the system's error, and kind is what is there when that is no regular file (st_mode; a socket,
+// which cannot be opened at all, included), 0 otherwise.
+struct OpenedForReading {
+  int fd = -1;
+  off_t size = 0;
+  int error = 0;
+  mode_t kind = 0;
+};
+OpenedForReading openRegularFile(const QString& path);
+
 // A regular file's whole content, read without waiting on what is not one: a named pipe, a socket or
 // a device at the path gives nullopt at once, as does a file that is missing or cannot be read.
 std::optional<QByteArray> readRegularFile(const QString& path);

@@ -2,8 +2,8 @@
 // desktop: each frame, title bar included, lies on the screen; a window that the program does not
 // place itself comes up over the main window; the verify window is centred on the screen; the
 // annotation palette stays where it was put when its tools are clicked. The program starts its own
-// X server (Xvfb) and window manager (openbox), once for all windows, and every test is skipped
-// where either is not installed.
+// X server (Xvfb) and window manager (openbox), once for all windows. Every test is skipped where
+// either is not installed, and fails where both are but they did not come up.
 #include "albums/register_windows.h"
 #include "archive/register_windows.h"
 #include "imagetools/register_windows.h"
@@ -42,10 +42,9 @@ class Desktop {
   Desktop() {
     const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
     const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
-    if (xvfb.isEmpty() || openbox.isEmpty() || !home_.isValid()) {
-      missing_ = "Xvfb and openbox are needed";
-      return;
-    }
+    if (xvfb.isEmpty() || openbox.isEmpty()) return;
+    installed_ = true;
+    if (!home_.isValid()) return;
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return;
     // The server picks a free display and writes its number to the pipe once it takes clients.
@@ -70,8 +69,8 @@ class Desktop {
       waitpid(p, nullptr, 0);
     }
   }
+  bool installed() const { return installed_; }
   bool up() const { return up_; }
-  const char* missing() const { return missing_; }
 
  private:
   // The program started with its arguments; it ends with this one, however this one ends.
@@ -108,8 +107,8 @@ class Desktop {
   QTemporaryDir home_;
   pid_t xvfb_ = -1, wm_ = -1;
   std::string display_;
+  bool installed_ = false;
   bool up_ = false;
-  const char* missing_ = "Xvfb or openbox did not start";
 };
 
 Desktop* gDesktop = nullptr;
@@ -134,7 +133,10 @@ bool settled(QWidget* w) {
 class WindowFrames : public MainWindowTest {
  protected:
   void SetUp() override {
-    if (!gDesktop->up()) GTEST_SKIP() << gDesktop->missing();
+    // Only a machine without them skips: installed ones that did not start are a failure, which a
+    // skip would hide as a pass.
+    if (!gDesktop->installed()) GTEST_SKIP() << "Xvfb and openbox are needed";
+    if (!gDesktop->up()) GTEST_FAIL() << "Xvfb or openbox did not start";
     MainWindowTest::SetUp();
     registerArchiveWindows();
     registerImageToolsWindows();

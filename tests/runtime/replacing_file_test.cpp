@@ -103,6 +103,38 @@ TEST(ReplacingFile, RefusalsNameTheDocumentAndSayWhy) {
   EXPECT_EQ(namesIn(dir), QStringList({"locked.txt"}));
 }
 
+// A copy reads only a regular file, without waiting on a named pipe, and names the source when it
+// cannot: the target keeps what it held.
+TEST(ReplacingFile, ACopyRefusesASourceThatIsNoFileAndLeavesTheTarget) {
+  TempDir dir;
+  const QString target = dir.file(QStringLiteral("copy.txt"));
+  writeFileBytes(target, "old");
+  const QString pipe = dir.file(QStringLiteral("pipe.txt"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  const QString missing = dir.file(QStringLiteral("none.txt"));
+  struct Case {
+    QString source;
+    int number;
+    QString text;
+  } cases[] = {
+      {pipe, 75, QStringLiteral("Cannot read %1: it is a named pipe, not a file").arg(pipe)},
+      {dir.path(), 75, QStringLiteral("Cannot read %1: it is a folder").arg(dir.path())},
+      {missing, rt::kErrFileNotFound, QStringLiteral("File not found: %1").arg(missing)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source.toStdString());
+    const rt::RuntimeError e = errorOf([&] { rt::copyFile(c.source, target); });
+    EXPECT_EQ(e.Number(), c.number);
+    EXPECT_EQ(e.Description(), c.text);
+    EXPECT_EQ(fileBytes(target), "old");
+  }
+  const QString source = dir.file(QStringLiteral("source.txt"));
+  writeFileBytes(source, "new");
+  rt::copyFile(source, target);
+  EXPECT_EQ(fileBytes(target), "new");
+  EXPECT_EQ(namesIn(dir), QStringList({"copy.txt", "source.txt"}));
+}
+
 // On a full disk every step that can fail is checked: the write, or the flush that some file
 // systems fail only then. The old file stays whole, no temporary is left, and the message says why.
 TEST(ReplacingFile, AFullDiskLeavesTheOldFileWholeAndSaysSo) {

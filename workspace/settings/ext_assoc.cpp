@@ -33,7 +33,8 @@ std::optional<QByteArray> readAll(const QString& path) {
 // file is left alone. changed tells whether it was written.
 bool replaceFile(const QString& path, const QByteArray& content, bool* changed = nullptr) {
   if (changed) *changed = false;
-  if (QFileInfo::exists(path) && readAll(path) == content) return true;
+  // A missing file, or one that cannot be read, is no match.
+  if (plat::readRegularFile(path) == content) return true;
   if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
   try {
     rt::writeWholeFile(path, content);
