@@ -31,12 +31,17 @@ void AnnElementList::Reindex(size_t from, size_t to) {
   if (to > from) visits_ += int64_t(to - from);
 }
 
-void AnnElementList::Renumber(AnnElement* e, int32_t id) {
+// Lets the element's id go, when the element holds it.
+void AnnElementList::DropId(const AnnElement* e) {
   auto it = byId_.find(e->Id());
   if (it != byId_.end() && it->second == e) {
     byId_.erase(it);
     ids_.Erase(e->Id());
   }
+}
+
+void AnnElementList::Renumber(AnnElement* e, int32_t id) {
+  DropId(e);
   e->SetId(id);
   byId_[id] = e;
   ids_.Insert(id);
@@ -52,11 +57,7 @@ void AnnElementList::Append(Owned e) {
 
 // Drops what the list knows of an element leaving it: its id and its selection slot.
 void AnnElementList::Forget(AnnElement* e) {
-  auto it = byId_.find(e->Id());
-  if (it != byId_.end() && it->second == e) {
-    byId_.erase(it);
-    ids_.Erase(e->Id());
-  }
+  DropId(e);
   if (IsSelected(e)) Deselect(e);
   e->listIndex_ = AnnElement::kNowhere;
 }
@@ -105,11 +106,7 @@ std::vector<AnnElementList::Owned> AnnElementList::TakeSelected() {
   elementCursor_ -= takenBeforeCursor;
   for (AnnElement* e : chosen) {
     taken.emplace_back(e);
-    auto it = byId_.find(e->Id());
-    if (it != byId_.end() && it->second == e) {
-      byId_.erase(it);
-      ids_.Erase(e->Id());
-    }
+    DropId(e);
     e->listIndex_ = e->selectionSlot_ = AnnElement::kNowhere;
   }
   selection_.clear();

@@ -97,6 +97,7 @@ class AnnElementList {
 
  private:
   void Reindex(size_t from, size_t to);
+  void DropId(const AnnElement* e);
   void Forget(AnnElement* e);
   void CompactSelection();
 

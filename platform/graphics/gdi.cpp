@@ -279,8 +279,16 @@ QPainter::CompositionMode compositionFor(int rop) {
 }
 
 void FlushGathered(DeviceContext* dc) {
-  if (!dc->masks.fills.empty()) FlushMasks(dc);
-  if (!dc->opaque.rectangles.empty()) FlushOpaque(dc);
+  if (!dc->masks.items.empty()) FlushMasks(dc);
+  if (!dc->opaque.items.empty()) FlushOpaque(dc);
+}
+
+void PrepareFills(QPainter& p, QPainter::CompositionMode mode, const std::optional<QRegion>& clip) {
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setRenderHint(QPainter::TextAntialiasing, false);
+  p.setCompositionMode(mode);
+  if (clip) p.setClipRegion(*clip);
+  else p.setClipping(false);
 }
 
 // Prepares the painter for one drawing call: raster operation and clipping. Returns false when
@@ -288,12 +296,7 @@ void FlushGathered(DeviceContext* dc) {
 bool BeginDrawing(DeviceContext* dc) {
   FlushGathered(dc);
   if (!dc->painter || dc->state.rop == R2_NOP) return false;
-  QPainter& p = *dc->painter;
-  p.setRenderHint(QPainter::Antialiasing, false);
-  p.setRenderHint(QPainter::TextAntialiasing, false);
-  p.setCompositionMode(compositionFor(dc->state.rop));
-  if (dc->state.clip) p.setClipRegion(*dc->state.clip);
-  else p.setClipping(false);
+  PrepareFills(*dc->painter, compositionFor(dc->state.rop), dc->state.clip);
   return true;
 }
 

@@ -20,9 +20,7 @@ bool solidBrush(HGDIOBJ brush, bool* none) {
 }
 
 void add(PendingMasks& m, const QRect& r, COLORREF colour) {
-  if (r.isEmpty()) return;
-  m.fills.push_back({r, ToQColor(colour).rgb()});
-  m.bounds = m.bounds.isEmpty() ? r : m.bounds.united(r);
+  if (!r.isEmpty()) m.Add({r, ToQColor(colour).rgb()}, r);
 }
 
 }  // namespace
@@ -33,10 +31,8 @@ bool GatherMaskedRectangle(DeviceContext* dc, const QRect& outer, const QRect& i
   if (!solidBrush(dc->state.brush, &noBrush)) return false;
   const HGDIOBJ pen = dc->state.pen;
   if (border && (!pen || (border == 1 && pen->penStyle >= PS_DASH && pen->penStyle <= PS_DASHDOTDOT))) return false;
-  if (!dc->opaque.rectangles.empty()) FlushOpaque(dc);
   PendingMasks& m = dc->masks;
-  if (!m.fills.empty() && m.clip != dc->state.clip) FlushMasks(dc);
-  m.clip = dc->state.clip;
+  ReadyToGather(dc, m);
   const bool hasInner = inner.isValid() && !inner.isEmpty();
   if (hasInner && !noBrush) add(m, inner, dc->state.brush->brush.lbColor);
   if (border) {
@@ -51,14 +47,10 @@ bool GatherMaskedRectangle(DeviceContext* dc, const QRect& outer, const QRect& i
 }
 
 void FlushMasks(DeviceContext* dc) {
-  PendingMasks m = std::move(dc->masks);
-  dc->masks = {};
-  if (m.fills.empty() || !dc->painter) return;
+  const PendingMasks m = dc->masks.Take();
+  if (m.items.empty() || !dc->painter) return;
   QPainter& p = *dc->painter;
-  const QPaintDevice* device = p.device();
-  QRect area = m.bounds;
-  if (device) area &= QRect(0, 0, device->width(), device->height());
-  if (m.clip) area &= m.clip->boundingRect();
+  const QRect area = m.bounds & paintableArea(dc, m.clip);
   if (area.isEmpty()) return;
 
   // Where each rectangle starts and stops covering rows; one that clears no bit changes nothing.
@@ -68,7 +60,7 @@ void FlushMasks(DeviceContext* dc) {
     const MaskedFill* fill;
   };
   std::vector<Edge> edges;
-  for (const MaskedFill& f : m.fills) {
+  for (const MaskedFill& f : m.items) {
     const QRect r = f.rect & area;
     if (r.isEmpty() || (f.colour & 0xFFFFFF) == 0xFFFFFF) continue;
     edges.push_back({r.top(), 1, &f});
@@ -77,10 +69,7 @@ void FlushMasks(DeviceContext* dc) {
   if (edges.empty()) return;
   std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.row < b.row; });
 
-  p.setRenderHint(QPainter::Antialiasing, false);
-  p.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
-  if (m.clip) p.setClipRegion(*m.clip);
-  else p.setClipping(false);
+  PrepareFills(p, QPainter::RasterOp_SourceAndDestination, m.clip);
 
   // Per colour bit, the change in the number of rectangles clearing it, column by column.
   const int width = area.width();

@@ -9,6 +9,7 @@
 #include <QRect>
 #include <QRegion>
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -61,6 +62,25 @@ struct DcState {
   POINT position;
 };
 
+// Rectangles a device context gathers instead of drawing them, laid together when anything else
+// is drawn (FlushGathered).
+template <typename Item>
+struct Gathered {
+  std::vector<Item> items;
+  std::optional<QRegion> clip;  // the clipping they were drawn under
+  QRect bounds;                 // the area they span
+  void Add(const Item& item, const QRect& area) {
+    items.push_back(item);
+    bounds |= area;
+  }
+  // What was gathered; none is left.
+  Gathered Take() {
+    Gathered taken = std::move(*this);
+    *this = {};
+    return taken;
+  }
+};
+
 // Rectangles filled under the mask operation (each pixel and-ed with a colour), gathered while
 // nothing else is drawn: such fills commute, so that any number of them one over another is one
 // and-ing of each pixel with the colours that cover it (gdi_masks.cpp).
@@ -68,11 +88,7 @@ struct MaskedFill {
   QRect rect;
   QRgb colour;
 };
-struct PendingMasks {
-  std::vector<MaskedFill> fills;
-  std::optional<QRegion> clip;  // the clipping they were drawn under
-  QRect bounds;
-};
+using PendingMasks = Gathered<MaskedFill>;
 
 // Rectangles painted in opaque colours (a frame, a fill or both) by an operation that ignores what
 // lies under them, gathered while nothing else is drawn: each pixel then shows the colour of the
@@ -87,11 +103,7 @@ struct OpaqueRectangle {
   QRgb fill = 0;     // the colour of inner
   bool filled = false;  // false: inner is left as it was (a hollow brush)
 };
-struct PendingOpaque {
-  std::vector<OpaqueRectangle> rectangles;
-  std::optional<QRegion> clip;  // the clipping they were drawn under
-  QRect bounds;
-};
+using PendingOpaque = Gathered<OpaqueRectangle>;
 
 struct DeviceContext {
   std::unique_ptr<QImage> image;     // memory DC
@@ -126,6 +138,21 @@ void FlushOpaque(DeviceContext* dc);
 // Draws whatever the device context gathered. Every drawing call and anything that reads or hands
 // over the device's pixels does this first.
 void FlushGathered(DeviceContext* dc);
+// Readies the device context to gather one more rectangle into `into` (its masks or its opaque
+// rectangles) under the clipping it holds now. What it gathered of the other kind, or under
+// another clipping, or `most` rectangles already, is drawn first: every pixel takes the
+// rectangles in the order they were drawn, and the memory they wait in stays bounded.
+template <typename Item>
+void ReadyToGather(DeviceContext* dc, Gathered<Item>& into, size_t most = SIZE_MAX) {
+  // One kind waits at a time, so anything gathered that is not `into` is of the other kind.
+  const bool otherWaiting = dc->masks.items.size() + dc->opaque.items.size() != into.items.size();
+  if (otherWaiting || (!into.items.empty() && (into.clip != dc->state.clip || into.items.size() >= most)))
+    FlushGathered(dc);
+  into.clip = dc->state.clip;
+}
+// Sets the painter for fills of whole pixels in a composition mode under a clipping (none: the
+// painter's own clipping is switched off).
+void PrepareFills(QPainter& p, QPainter::CompositionMode mode, const std::optional<QRegion>& clip);
 // The band of `outer` around a non-empty `inner` as four rectangles: top, bottom, left, right.
 inline std::array<QRect, 4> BorderSides(const QRect& outer, const QRect& inner) {
   return {QRect(outer.left(), outer.top(), outer.width(), inner.top() - outer.top()),

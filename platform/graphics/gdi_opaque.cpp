@@ -36,14 +36,6 @@ constexpr int64_t kBandPixels = int64_t(1) << 20;
 
 bool opaqueOperation(int rop) { return rop == R2_COPYPEN || rop == R2_BLACK || rop == R2_WHITE; }
 
-// The painter set as one drawing call sets it, for fills of whole pixels under the clip given.
-void prepare(QPainter& p, const std::optional<QRegion>& clip) {
-  p.setRenderHint(QPainter::Antialiasing, false);
-  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-  if (clip) p.setClipRegion(*clip);
-  else p.setClipping(false);
-}
-
 bool framed(const OpaqueRectangle& r) { return r.inner != r.outer; }
 
 void fillOne(QPainter& p, const OpaqueRectangle& r) {
@@ -235,37 +227,33 @@ bool GatherOpaqueRectangle(DeviceContext* dc, const QRect& outer, const QRect& i
   if (border == 1 && pen->penStyle >= PS_DASH && pen->penStyle <= PS_DASHDOTDOT) return false;
   if (!border && (!hasInner || hollow)) return true;  // it paints nothing
   PendingOpaque& o = dc->opaque;
-  if (!o.rectangles.empty() && (o.clip != dc->state.clip || o.rectangles.size() >= kMostRectangles)) FlushOpaque(dc);
-  if (!dc->masks.fills.empty()) FlushMasks(dc);
+  ReadyToGather(dc, o, kMostRectangles);
   OpaqueRectangle r;
   r.outer = outer;
   r.inner = border ? inner : outer;
   if (border) r.border = ropColour(dc, pen->penColour).rgb();
   r.filled = hasInner && !hollow;
   if (r.filled) r.fill = ropColour(dc, brush->brush.lbColor).rgb();
-  if (o.rectangles.empty()) o.clip = dc->state.clip;
-  o.bounds = o.rectangles.empty() ? outer : o.bounds.united(outer);
-  o.rectangles.push_back(r);
+  o.Add(r, outer);
   return true;
 }
 
 void FlushOpaque(DeviceContext* dc) {
-  PendingOpaque o = std::move(dc->opaque);
-  dc->opaque = {};
-  if (o.rectangles.empty() || !dc->painter) return;
+  const PendingOpaque o = dc->opaque.Take();
+  if (o.items.empty() || !dc->painter) return;
   QPainter& p = *dc->painter;
-  prepare(p, o.clip);
+  PrepareFills(p, QPainter::CompositionMode_SourceOver, o.clip);
   // Only a painter that paints device pixels one for one, fully opaque, leaves each pixel in the
   // colour of the last rectangle over it; any other is given the rectangles one by one, in order.
-  if (o.rectangles.size() >= kFewRectangles && DrawsDevicePixels(p) && p.opacity() == 1.0) {
+  if (o.items.size() >= kFewRectangles && DrawsDevicePixels(p) && p.opacity() == 1.0) {
     const QRect area = o.bounds & paintableArea(dc, o.clip);
     if (area.isEmpty()) return;
-    if (worthLayingTogether(o.rectangles, area)) {
-      layTogether(p, o.rectangles, area, o.clip);
+    if (worthLayingTogether(o.items, area)) {
+      layTogether(p, o.items, area, o.clip);
       return;
     }
   }
-  for (const OpaqueRectangle& r : o.rectangles) fillOne(p, r);
+  for (const OpaqueRectangle& r : o.items) fillOne(p, r);
 }
 
 }  // namespace plat

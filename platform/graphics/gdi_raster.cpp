@@ -546,8 +546,7 @@ class CoverageJob {
       // The rows found, a band of them at a time (band_ the index of its first).
       while (!done_) {
         if (size_t(band_) >= rows_.size()) {
-          coverage_ = {builder_.Finish(), {}};
-          done_ = true;
+          finish({builder_.Finish(), {}});
           break;
         }
         const int rows = std::min(bandRows_, int(rows_.size()) - band_);
@@ -569,13 +568,22 @@ class CoverageJob {
       if (r_.shape == CoverageShape::ThinLine) thinSegment(r_, next_, *map_, dash_);
       else wideSegment(r_, next_, *map_);
     }
-    coverage_ = map_->Regions();
-    map_.reset();
-    done_ = true;
+    finish(map_->Regions());
     return true;
   }
 
  private:
+  // The coverage is kept for later draws, and counted in what the kept ones may take; the work
+  // that made it (a map of the area, a band of crossings, the runs of every row) is let go.
+  void finish(Coverage made) {
+    coverage_ = std::move(made);
+    done_ = true;
+    map_.reset();
+    rows_ = {};
+    crossings_ = {};
+    builder_ = {};
+  }
+
   CoverageRequest r_;
   std::vector<POINT> points_;
   DashState dash_;

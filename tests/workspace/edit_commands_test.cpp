@@ -302,13 +302,18 @@ TEST_F(EditTest, MenuStateFollowsTheTargetsAndTheClipboard) {
   EXPECT_TRUE(dialogs.calls().empty());
 }
 
+// Draws `count` rectangles on the shown page.
+void drawRectangles(frmImgClntForm* w, int count) {
+  w->selectMode(ws::MouseMode::Arrow);
+  w->nxMain->setCurrentTool(4098);
+  for (int i = 0; i < count; ++i) drag(w->ixMain, {2 + 6 * i, 2}, {5 + 6 * i, 8});
+  w->nxMain->setCurrentTool(4096);
+}
+
 TEST_F(EditTest, SelectedAnnotationsWinOverTheRectangleAndPasteBackAsAnnotations) {
   frmImgClntForm* w = open({{200, 150, kRed}});
   ASSERT_TRUE(w->nxMain->EngineAvailable());
-  w->selectMode(ws::MouseMode::Arrow);
-  w->nxMain->setCurrentTool(4098);
-  drag(w->ixMain, {10, 10}, {40, 40});
-  w->nxMain->setCurrentTool(4096);
+  drawRectangles(w, 1);
   w->ixMain->setSelection(100, 100, 20, 20);
   ws::mnuAnnSelectAll_Click(*w);
   clearFlags();
@@ -334,10 +339,7 @@ TEST_F(EditTest, SelectedAnnotationsWinOverTheRectangleAndPasteBackAsAnnotations
 TEST_F(EditTest, ALongAnnotationPasteShowsProgressWithoutCancel) {
   frmImgClntForm* w = open({{200, 150, kRed}});
   ASSERT_TRUE(w->nxMain->EngineAvailable());
-  w->selectMode(ws::MouseMode::Arrow);
-  w->nxMain->setCurrentTool(4098);
-  drag(w->ixMain, {10, 10}, {40, 40});
-  w->nxMain->setCurrentTool(4096);
+  drawRectangles(w, 1);
   auto count = [&] { return w->nxMain->LayerObjectCount(w->nxMain->CurrentLayer()); };
   // The page's annotations pasted onto it again and again, up to 512.
   for (int i = 0; i < 9; ++i) {
@@ -444,14 +446,6 @@ TEST_F(EditTest, PicturesCrossTheSystemClipboardBothWays) {
 
 const std::vector<Page> kFivePages = {
     {40, 30, 0x0000FF}, {40, 30, 0x00FF00}, {40, 30, 0xFF0000}, {40, 30, 0x00FFFF}, {40, 30, 0xFF00FF}};
-
-// Draws `count` rectangles on the shown page.
-void drawRectangles(frmImgClntForm* w, int count) {
-  w->selectMode(ws::MouseMode::Arrow);
-  w->nxMain->setCurrentTool(4098);
-  for (int i = 0; i < count; ++i) drag(w->ixMain, {2 + 6 * i, 2}, {5 + 6 * i, 8});
-  w->nxMain->setCurrentTool(4096);
-}
 
 int annotationsOnPage(frmImgClntForm* w, int index) {
   w->ixTmb_Click(static_cast<int16_t>(index));
