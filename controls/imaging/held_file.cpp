@@ -121,7 +121,14 @@ QByteArray HeldFile::read(int64_t offset, int64_t length) const {
   return out;
 }
 
+namespace {
+thread_local uint64_t tWholeReads = 0;
+}  // namespace
+
+uint64_t wholeReadsOnThisThread() { return tWholeReads; }
+
 QByteArray HeldFile::readAll() const {
+  ++tWholeReads;
   if (static_cast<uint64_t>(identity_.size) > (uint64_t(1) << 31))
     fail(kErrDamaged, QStringLiteral("File too large: %1").arg(plat::displayPath(path_)));
   return read(0, identity_.size);

@@ -93,6 +93,9 @@ class HeldFile {
 
 using HeldFilePtr = std::shared_ptr<const HeldFile>;
 
+// How many times this thread has read a held file whole: a test counts what one step reads.
+uint64_t wholeReadsOnThisThread();
+
 // "NAME was changed by another program since it was opened. ...": the words of every refusal to
 // read a held file that was written into in place.
 QString changedWhileOpenText(const QString& path);
