@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -92,10 +94,9 @@ class WholeFileReader final : public PageReader {
  public:
   WholeFileReader(const HeldFile& file, const FormatEntry& e) : PageReader(file), entry_(e) {
     if (!e.decode) unsupportedRead(e.code());
-    if (e.pageCount) pages_ = std::max(1, e.pageCount(bytesOf(file.readAll())));
   }
   const FormatEntry& entry() const override { return entry_; }
-  int32_t pageCount() const override { return pages_; }
+  int32_t pageCount() const override { return pagesIn(nullptr); }
   Decoded page(int32_t page) const override { return decode(file().readAll(), page); }
   Decoded pageForDisplay(int32_t page, int maxSide, int32_t& fullW, int32_t& fullH) const override {
     if (!entry_.decodeForDisplay || page != 1) return PageReader::pageForDisplay(page, maxSide, fullW, fullH);
@@ -104,7 +105,7 @@ class WholeFileReader final : public PageReader {
   OpenedFile opening() const override {
     OpenedFile f;
     f.first = page(1);
-    f.pages = pages_;
+    f.pages = pageCount();
     f.layers.resize(static_cast<std::size_t>(f.pages));
     f.jpeg = writing(1);
     // Later pages of a file read whole (a PDF of scans) are its images as they are.
@@ -118,17 +119,26 @@ class WholeFileReader final : public PageReader {
   }
 
  private:
+  // The page count, counted the first time it is asked for: from all when the file's bytes were
+  // read already for a page (opening a file reads it once), else from a reading of its own.
+  int32_t pagesIn(const QByteArray* all) const {
+    std::lock_guard<std::mutex> lock(counting_);
+    if (!pages_) pages_ = !entry_.pageCount ? 1 : std::max(1, entry_.pageCount(bytesOf(all ? *all : file().readAll())));
+    return *pages_;
+  }
   Decoded decode(const QByteArray& all, int32_t page) const {
-    if (page < 1 || page > pages_)
+    const int32_t pages = pagesIn(&all);
+    if (page < 1 || page > pages)
       fail(kErrBadPage, QStringLiteral("%1: page %2 does not exist (%3 %4)")
                             .arg(QString::fromLatin1(entry_.name))
                             .arg(page)
-                            .arg(pages_)
-                            .arg(pages_ == 1 ? QStringLiteral("page") : QStringLiteral("pages")));
+                            .arg(pages)
+                            .arg(pages == 1 ? QStringLiteral("page") : QStringLiteral("pages")));
     return entry_.decode(bytesOf(all), page);
   }
   const FormatEntry& entry_;
-  int32_t pages_ = 1;
+  mutable std::mutex counting_;
+  mutable std::optional<int32_t> pages_;
 };
 
 }  // namespace

@@ -29,12 +29,8 @@ FileIdentity identityOfStat(const struct stat& st) {
   return k;
 }
 
-[[noreturn]] void cannotRead(const QString& path, int err) {
-  fail(75, QStringLiteral("Cannot read %1: %2").arg(plat::displayPath(path), QString::fromLocal8Bit(std::strerror(err))));
-}
-
-}  // namespace
-
+// The identity of the file a descriptor is open on, or of the file a path names; false when it
+// cannot be told (a path that names nothing).
 bool identityOf(int fd, FileIdentity& out) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return false;
@@ -48,6 +44,12 @@ bool identityOfPath(const QString& path, FileIdentity& out) {
   out = identityOfStat(st);
   return true;
 }
+
+[[noreturn]] void cannotRead(const QString& path, int err) {
+  fail(75, QStringLiteral("Cannot read %1: %2").arg(plat::displayPath(path), QString::fromLocal8Bit(std::strerror(err))));
+}
+
+}  // namespace
 
 QString changedWhileOpenText(const QString& path) {
   return QStringLiteral("%1 was changed by another program since it was opened: its pages can no longer be read as they were.")
@@ -78,25 +80,23 @@ bool HeldFile::unchanged() const {
   FileIdentity now;
   if (!identityOf(fd_, now)) return false;
   if (now == identity_) return true;
-  if (now.device != identity_.device || now.inode != identity_.inode || now.size != identity_.size ||
-      now.modifiedNs != identity_.modifiedNs)
-    return false;
+  if (!now.sameFileAs(identity_) || now.size != identity_.size || now.modifiedNs != identity_.modifiedNs) return false;
   // Only the change time moved. A change of names or permissions moves it too (a file renamed over
   // this one's name, this one removed, renamed, linked or made read-only): the link count, the
   // permissions or the name tell those apart from a rewrite that put the modification time back.
   if (now.links != identity_.links || now.mode != identity_.mode || now.owner != identity_.owner || now.group != identity_.group)
     return true;
   FileIdentity there;
-  return !identityOfPath(path_, there) || there.device != now.device || there.inode != now.inode;
+  return !identityOfPath(path_, there) || !there.sameFileAs(now);
 }
 
 void HeldFile::checkUnchanged() const {
   if (!unchanged()) fail(kErrDamaged, changedWhileOpenText(path_));
 }
 
-bool HeldFile::atItsPath() const {
+bool HeldFile::isAt(const QString& path) const {
   FileIdentity there;
-  return identityOfPath(path_, there) && there.device == identity_.device && there.inode == identity_.inode && unchanged();
+  return identityOfPath(path, there) && there.sameFileAs(identity_) && unchanged();
 }
 
 const PageReader& HeldFile::pages() const {
@@ -121,7 +121,14 @@ QByteArray HeldFile::read(int64_t offset, int64_t length) const {
   return out;
 }
 
+namespace {
+thread_local uint64_t tWholeReads = 0;
+}  // namespace
+
+uint64_t wholeReadsOnThisThread() { return tWholeReads; }
+
 QByteArray HeldFile::readAll() const {
+  ++tWholeReads;
   if (static_cast<uint64_t>(identity_.size) > (uint64_t(1) << 31))
     fail(kErrDamaged, QStringLiteral("File too large: %1").arg(plat::displayPath(path_)));
   return read(0, identity_.size);

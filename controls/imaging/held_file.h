@@ -35,8 +35,10 @@ struct FileIdentity {
   mode_t mode = 0;
   uid_t owner = 0;
   gid_t group = 0;
+  // One file, whatever was done to it or its names since.
+  bool sameFileAs(const FileIdentity& o) const { return device == o.device && inode == o.inode; }
   bool operator==(const FileIdentity& o) const {
-    return device == o.device && inode == o.inode && size == o.size && modifiedNs == o.modifiedNs && changedNs == o.changedNs;
+    return sameFileAs(o) && size == o.size && modifiedNs == o.modifiedNs && changedNs == o.changedNs;
   }
 };
 
@@ -54,7 +56,6 @@ class HeldFile {
   // The name it was opened under: messages name it, and formats known by their suffix go by it.
   const QString& path() const { return path_; }
   int fd() const { return fd_; }
-  const FileIdentity& identity() const { return identity_; }
   int64_t size() const { return identity_.size; }
 
   // Whether the file as held is still as it was opened (no program has written into it since).
@@ -65,9 +66,11 @@ class HeldFile {
   bool unchanged() const;
   // Raises, naming the file, when it is not: what would be read is no longer what was opened.
   void checkUnchanged() const;
-  // Whether its name still leads to this file as it was opened: false when the name now holds
-  // another file, holds this one changed, or holds nothing.
-  bool atItsPath() const;
+  // Whether a name leads to this file as it was opened: false when it holds another file, this one
+  // changed, or nothing. A name the file was renamed or linked to since leads to it all the same.
+  bool isAt(const QString& path) const;
+  // The same of the name it was opened under.
+  bool atItsPath() const { return isAt(path_); }
 
   // Bytes [offset, offset + length) of the file, fewer at its end; safe on any thread (the reads
   // do not move a shared offset). Raises when the file cannot be read or has changed.
@@ -90,10 +93,8 @@ class HeldFile {
 
 using HeldFilePtr = std::shared_ptr<const HeldFile>;
 
-// The identity of the file a descriptor is open on, or of the file a path names; false when it
-// cannot be told (a path that names nothing).
-bool identityOf(int fd, FileIdentity& out);
-bool identityOfPath(const QString& path, FileIdentity& out);
+// How many times this thread has read a held file whole: a test counts what one step reads.
+uint64_t wholeReadsOnThisThread();
 
 // "NAME was changed by another program since it was opened. ...": the words of every refusal to
 // read a held file that was written into in place.

@@ -45,8 +45,6 @@ class PageThumbLoader : public QObject {
   PageThumbLoader(HeldFilePtr file, int32_t pageCount, int maxSide, Ready onReady, int threads = 0);
   // The file path names now, held while the loader lives (raises when it cannot be read).
   PageThumbLoader(const QString& path, int32_t pageCount, int maxSide, Ready onReady, int threads = 0);
-  // With the file held by the loader itself (the file path names above).
-  PageThumbLoader(HeldFilePtr file, int32_t pageCount, int maxSide, Ready onReady, int threads, bool holdsFile);
   // Stops and waits for the pages the workers hold at that moment.
   ~PageThumbLoader() override;
 
@@ -67,6 +65,8 @@ class PageThumbLoader : public QObject {
 
  private:
   struct Shared;
+  // holdsFile: the loader holds the file itself (the file a path names).
+  PageThumbLoader(HeldFilePtr file, int32_t pageCount, int maxSide, Ready onReady, int threads, bool holdsFile);
   void deliver(PageThumb& t, std::size_t bytes);
   void startWorkers(int count);
 

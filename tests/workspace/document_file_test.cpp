@@ -743,6 +743,28 @@ TEST_F(DocumentFileTest, SaveAsToAnotherNameOfTheDocumentsFileAsksAsItsOwnNameDo
   }
 }
 
+// Another program renames the document's file: the new name is still the document's file (the
+// rename moves its change time, and nothing else), so Save As to it asks what a save over the file
+// asks, never whether to overwrite another file.
+TEST_F(DocumentFileTest, SaveAsToTheNameTheFileWasRenamedToIsASaveOverTheDocumentsFile) {
+  const QString path = tiff(QStringLiteral("doc.tif"), {kDeepColour});
+  session.open(path);
+  const img::Bitmap edited = editShownPage();
+  const QString moved = dir.file(QStringLiteral("moved.tif"));
+  untilTheClockTicksPast(path);
+  ASSERT_EQ(::rename(QFile::encodeName(path).constData(), QFile::encodeName(moved).constData()), 0);
+  const QByteArray before = fileBytes(moved);
+  view.savePath = moved;
+  view.answers = {rt::vbNo};
+  EXPECT_FALSE(session.saveAs());
+  EXPECT_EQ(view.questions, QStringList(QStringLiteral("doc.tif holds samples of more than 8 bits, which Image Lumivex does not keep: "
+                                                       "saving over it loses it.\rDo you want to continue?")));
+  EXPECT_EQ(fileBytes(moved), before);
+  view.answers = {rt::vbYes};
+  ASSERT_TRUE(session.saveAs()) << view.errors.join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(imgtest::samePixels(libraryPicture(seeTiffPage(moved, 1)), edited));
+}
+
 // Ctrl+S of a document whose file has a second name says so first, naming the file (not a symbolic
 // link it was opened through); No writes nothing.
 TEST_F(DocumentFileTest, SavingAFileOfSeveralNamesTellsThatTheOthersKeepTheOldContent) {

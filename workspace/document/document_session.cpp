@@ -274,10 +274,7 @@ SaveFacts DocumentSession::saveFacts() const {
   f.pageKind = [this](int i) { return img::pixelKindOf(s_.pages.picture(i)); };
   f.exists = [](const QString& path) { return rt::fso::FileExists(path); };
   f.sameFile = rt::sameFile;
-  f.holdsOpenedFile = [file = s_.file](const QString& path) {
-    img::FileIdentity there;
-    return file && img::identityOfPath(path, there) && there == file->identity() && file->unchanged();
-  };
+  f.holdsOpenedFile = [file = s_.file](const QString& path) { return file && file->isAt(path); };
   f.whereNameLeads = rt::whereNameLeads;
   f.otherNames = rt::otherNames;
   return f;

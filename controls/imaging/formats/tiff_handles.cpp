@@ -49,20 +49,6 @@ bool diskIsFull(const QString& path) {
   return ::statvfs(folder.constData(), &fs) == 0 && fs.f_bavail == 0;
 }
 
-tmsize_t memRead(thandle_t h, void* buf, tmsize_t n) {
-  auto* m = static_cast<MemFile*>(h);
-  if (n <= 0 || m->pos >= m->d.size()) return 0;
-  const uint64_t k = std::min<uint64_t>(static_cast<uint64_t>(n), m->d.size() - m->pos);
-  std::memcpy(buf, m->d.data() + m->pos, static_cast<std::size_t>(k));
-  m->pos += k;
-  return static_cast<tmsize_t>(k);
-}
-toff_t memSeek(thandle_t h, toff_t off, int whence) {
-  auto* m = static_cast<MemFile*>(h);
-  uint64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? m->pos : m->d.size();
-  m->pos = base + off;
-  return m->pos;
-}
 toff_t memSize(thandle_t h) { return static_cast<MemFile*>(h)->d.size(); }
 int memMap(thandle_t h, void** base, toff_t* size) {
   auto* m = static_cast<MemFile*>(h);
@@ -162,7 +148,7 @@ void openMemory(Handle& h, std::span<const uint8_t> data) {
   begin();
   h.mem.d = data;
   ReadOptions options;
-  h.t = TIFFClientOpenExt("memory", "rm", &h.mem, memRead, noWrite, memSeek, noClose, memSize, memMap, noUnmap, options.o);
+  h.t = TIFFClientOpenExt("memory", "rm", &h.mem, memoryRead<MemFile>, noWrite, memorySeek<MemFile>, noClose, memSize, memMap, noUnmap, options.o);
   if (!h.t) damaged(QStringLiteral("it cannot be read as TIFF"));
 }
 

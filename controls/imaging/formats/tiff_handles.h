@@ -8,7 +8,10 @@
 #include "controls/imaging/formats/format_entry.h"
 
 #include <QString>
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <span>
 #include <string>
@@ -50,6 +53,24 @@ struct MemFile {
   std::span<const uint8_t> d;
   uint64_t pos = 0;
 };
+// The reads and seeks of a handle over memory (a MemFile, or a file written into memory): anything
+// with the bytes in d and a position in pos.
+template <class Memory>
+tmsize_t memoryRead(thandle_t h, void* buf, tmsize_t n) {
+  auto* m = static_cast<Memory*>(h);
+  if (n <= 0 || m->pos >= m->d.size()) return 0;
+  const uint64_t k = std::min<uint64_t>(static_cast<uint64_t>(n), m->d.size() - m->pos);
+  std::memcpy(buf, m->d.data() + m->pos, static_cast<std::size_t>(k));
+  m->pos += k;
+  return static_cast<tmsize_t>(k);
+}
+template <class Memory>
+toff_t memorySeek(thandle_t h, toff_t off, int whence) {
+  auto* m = static_cast<Memory*>(h);
+  const uint64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? m->pos : m->d.size();
+  m->pos = base + off;
+  return m->pos;
+}
 
 // A file held open seen through a header that names one page as the first: the library then reads
 // that page's directory straight away. Reaching a page of a fresh handle by its offset otherwise

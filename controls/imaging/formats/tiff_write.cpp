@@ -287,14 +287,6 @@ struct MemOut {
   std::vector<uint8_t> d;
   uint64_t pos = 0;
 };
-tmsize_t outRead(thandle_t h, void* buf, tmsize_t n) {
-  auto* m = static_cast<MemOut*>(h);
-  if (n <= 0 || m->pos >= m->d.size()) return 0;
-  const uint64_t k = std::min<uint64_t>(static_cast<uint64_t>(n), m->d.size() - m->pos);
-  std::memcpy(buf, m->d.data() + m->pos, static_cast<std::size_t>(k));
-  m->pos += k;
-  return static_cast<tmsize_t>(k);
-}
 tmsize_t outWrite(thandle_t h, void* buf, tmsize_t n) {
   auto* m = static_cast<MemOut*>(h);
   if (n < 0) return -1;
@@ -303,13 +295,6 @@ tmsize_t outWrite(thandle_t h, void* buf, tmsize_t n) {
   m->pos += static_cast<uint64_t>(n);
   return n;
 }
-toff_t outSeek(thandle_t h, toff_t off, int whence) {
-  auto* m = static_cast<MemOut*>(h);
-  if (whence == SEEK_CUR) off += m->pos;
-  else if (whence == SEEK_END) off += m->d.size();
-  m->pos = off;
-  return off;
-}
 toff_t outSize(thandle_t h) { return static_cast<MemOut*>(h)->d.size(); }
 
 }  // namespace
@@ -317,7 +302,8 @@ toff_t outSize(thandle_t h) { return static_cast<MemOut*>(h)->d.size(); }
 std::vector<uint8_t> encodeFaxG4(const Bitmap& page) {
   tiff::begin();
   MemOut out;
-  TIFF* t = TIFFClientOpen("memory", "wl", &out, outRead, outWrite, outSeek, tiff::noClose, outSize, tiff::noMap, tiff::noUnmap);
+  TIFF* t = TIFFClientOpen("memory", "wl", &out, tiff::memoryRead<MemOut>, outWrite, tiff::memorySeek<MemOut>, tiff::noClose, outSize,
+                           tiff::noMap, tiff::noUnmap);
   if (!t) fail(kErrWrite, QStringLiteral("Group 4 data cannot be made"));
   SaveOptions o;
   o.tiffCompression = kTiffG4;

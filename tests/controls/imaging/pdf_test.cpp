@@ -1,9 +1,11 @@
 // PDF files written here around group 4 data and JPEG files our writers made: each such image is a
 // page in file order; other content is passed over, and what cannot be read says so.
 #include "controls/imaging/codec.h"
+#include "controls/imaging/held_file.h"
 #include "runtime/errors.h"
 #include "tests/controls/imaging/fixtures.h"
 #include "tests/support/foreign_files.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -73,6 +75,25 @@ TEST(Pdf, ImagesArePagesInFileOrder) {
   EXPECT_EQ(i.format, kFormatPdf);
   EXPECT_EQ(i.pages, 2);
   EXPECT_EQ(i.width, 203);
+}
+
+// Opening a PDF, or telling what one of its pages is, reads the file once: its page count comes
+// from the bytes its page was decoded from.
+TEST(Pdf, AFileIsReadOnceToOpenItOrTellOfAPage) {
+  const Bitmap fax = faxPage();
+  const auto pdf = pdfFile(document({faxImage(kG4, g4Strip(fax)), faxImage(kG4, g4Strip(negativeOf(fax)))}));
+  testsupport::TempDir dir;
+  const QString path = dir.file(QStringLiteral("scan.pdf"));
+  testsupport::writeFileBytes(path, QByteArray(reinterpret_cast<const char*>(pdf.data()), static_cast<qsizetype>(pdf.size())));
+  uint64_t before = wholeReadsOnThisThread();
+  const OpenedFile opened = openDocumentFile(path);
+  EXPECT_EQ(wholeReadsOnThisThread() - before, 1u);
+  EXPECT_EQ(opened.pages, 2);
+  EXPECT_TRUE(samePixels(opened.first.bitmap, fax));
+  before = wholeReadsOnThisThread();
+  const FileInfo info = fileInfo(path, 2);
+  EXPECT_EQ(wholeReadsOnThisThread() - before, 1u);
+  EXPECT_EQ(info.pages, 2);
 }
 
 TEST(Pdf, FaxParametersAndLengths) {
