@@ -44,6 +44,11 @@ class LoginTest : public ArchiveTest {
 TEST_F(LoginTest, SuccessfulLoginLeavesRightsServersIndexDetailsAndSettings) {
   fake->on(Side::Request, "LOGIN ATTEMPT - ", {Action::send("LOGIN OK - achview , achupd")})
       .on(Side::Request, "REQ INDEX DETAILS", {Action::send("INDEX DETAILS - Name , 20 , Date , 10 ", 7, 3)});
+  // The index details come in pieces: the program's own waits for the rest of such a reply and for
+  // a whole answer, so that a loaded machine pausing this process between two pieces does not
+  // split the reply, nor the longer wait run into the test's short watchdog.
+  arch::timing().openReplyMs = arch::Timing{}.openReplyMs;
+  arch::timing().watchdogMs = arch::Timing{}.watchdogMs;
   frmLoginForm* f = fill(QStringLiteral(" joe "), QStringLiteral(" pw "));
   f->txtRemoteHost->setText(QStringLiteral("localhost"));
   ASSERT_TRUE(f->txtLogin_Validate());
